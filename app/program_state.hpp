@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tovimo {
+
+// A whole-number value that controls of the window show and set. Observers are
+// told of every change, so a control and the value never disagree.
+class ControlVariable {
+public:
+    using Observer = std::function<void(int)>;
+
+    explicit ControlVariable(int value = 0) : value_(value) {}
+    ControlVariable(const ControlVariable&) = delete;
+    ControlVariable& operator=(const ControlVariable&) = delete;
+
+    int get() const { return value_; }
+    void set(int value);
+    void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+
+private:
+    int value_;
+    std::vector<Observer> observers_;
+};
+
+// The values that the window's controls and the commands share, at their
+// start-up defaults.
+struct ProgramState {
+    ControlVariable var{1};           // sheets per workbook: 1, 2, 3, 5, 10, 20, 30 or 40
+    ControlVariable var_chu0{1};      // 1: operands may not be 0
+    ControlVariable var_chuti_50{0};  // 1: 50 problems a sheet
+    int tishu = 100;                  // problem count in file names, kept in step by timu
+    std::string readyfor_print;       // path stem of the workbook saved last, empty until then
+};
+
+// Command of the "50 题" check button: keeps tishu in step with var_chuti_50.
+void timu(ProgramState& state);
+
+}  // namespace tovimo

@@ -1,0 +1,53 @@
+#include "platform/output_folder.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace tovimo {
+
+namespace {
+
+constexpr std::string_view kDrive = "C:/";
+
+std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::filesystem::path home_folder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return std::filesystem::path(home);
+    return std::filesystem::current_path();
+}
+
+}  // namespace
+
+std::filesystem::path real_path(std::string_view text) {
+#ifdef _WIN32
+    return utf8_path(text);
+#else
+    if (text.starts_with(kDrive)) return home_folder() / utf8_path(text.substr(kDrive.size()));
+    return utf8_path(text);
+#endif
+}
+
+std::filesystem::path workbook_file(std::string_view path_stem) {
+    std::filesystem::path file = real_path(path_stem);
+    file += ".xlsx";
+    return file;
+}
+
+Status ensure_output_folder() {
+    const std::filesystem::path folder = real_path(kOutputFolderText);
+    std::error_code ec;
+    // symlink_status: a dangling link also counts as something standing there.
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) return Status::success();
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        return Status::failure("无法创建输出文件夹 " + folder.string() + "：" + ec.message());
+    }
+    return Status::success();
+}
+
+}  // namespace tovimo

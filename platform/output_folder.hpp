@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "worksheet/status.hpp"
+
+namespace tovimo {
+
+// The output folder as every text shows it: "C:/数学题". On Windows it is used as
+// written; elsewhere "C:/" stands for the user's home folder.
+inline constexpr std::string_view kOutputFolderText = "C:/数学题";
+
+// The real path for a text that starts with "C:/" (a folder or a path stem).
+// Other texts are taken as they are.
+std::filesystem::path real_path(std::string_view text);
+
+// The saved workbook of a path stem: the real path with ".xlsx" appended.
+std::filesystem::path workbook_file(std::string_view path_stem);
+
+// Start-up: creates the output folder with its missing parents when nothing
+// stands at its path; changes nothing when anything stands there.
+Status ensure_output_folder();
+
+}  // namespace tovimo

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need.
+# Only what is missing is installed; runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # core tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # workbook files, read back by an independent reader in tests
+  libxlsxwriter-dev python3 python3-openpyxl
+  # the window
+  qt6-base-dev fonts-wqy-microhei xvfb xauth
+  # printing through the office suite and CUPS
+  libreoffice-calc-nogui fonts-crosextra-carlito cups cups-client cups-bsd
+  printer-driver-cups-pdf libcups2-dev poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

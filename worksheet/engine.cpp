@@ -1,0 +1,84 @@
+#include "worksheet/engine.hpp"
+
+#include <charconv>
+
+namespace tovimo {
+
+namespace {
+
+int apply(char sign, int left, int right) { return sign == '-' ? left - right : left + right; }
+
+void append_number(std::string& out, int value) {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;  // an int always fits
+    out.append(digits, end);
+}
+
+}  // namespace
+
+int compute_result(const FormTest& test, int a, int b, int c) {
+    int x = apply(test.signs[0], a, b);
+    if (test.signs[1] != '\0') x = apply(test.signs[1], x, c);
+    return x;
+}
+
+std::string fill_template(std::string_view tmpl, const Draw& draw) {
+    std::string text;
+    text.reserve(tmpl.size() + 8);
+    for (std::size_t i = 0; i < tmpl.size(); ++i) {
+        if (tmpl[i] == '{' && i + 2 < tmpl.size() && tmpl[i + 2] == '}') {
+            switch (tmpl[i + 1]) {
+                case 'a': append_number(text, draw.a); i += 2; continue;
+                case 'b': append_number(text, draw.b); i += 2; continue;
+                case 'c': append_number(text, draw.c); i += 2; continue;
+                case 'x': append_number(text, draw.x); i += 2; continue;
+                default: break;
+            }
+        }
+        text.push_back(tmpl[i]);
+    }
+    return text;
+}
+
+std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
+                                        RandomSource& random) {
+    // The flag is read once per attempt, and only by forms whose ranges follow it.
+    bool depends_on_flag = false;
+    for (const auto& range : form.operands) depends_on_flag = depends_on_flag || range.zero_flag;
+    const bool zero_excluded = depends_on_flag && var_chu0.get() != 0;
+
+    int values[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < form.operands.size(); ++i) {
+        const OperandRange& range = form.operands[i];
+        values[i] = random.draw(range.lower(zero_excluded), range.hi);
+    }
+    Draw draw{values[0], values[1], values[2], 0};
+    draw.x = compute_result(form.test, draw.a, draw.b, draw.c);
+
+    // m is drawn whether or not the test passes: the test never looks at it.
+    const int m = form.choice ? random.draw(1, 3) : 1;
+    if (!form.test.accepts(draw)) return std::nullopt;
+    return fill_template(form.templates[static_cast<std::size_t>(m - 1)], draw);
+}
+
+std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,
+                                         RandomSource& random) {
+    std::vector<std::string> all_questions;
+    all_questions.reserve(kProblemsPerSheet);
+    // A round tries every form once; the count is checked only between rounds,
+    // and within a round only before a later form appends.
+    while (all_questions.size() < kProblemsPerSheet) {
+        bool first_form = true;
+        for (const ProblemForm& form : type.forms) {
+            auto text = attempt_form(form, var_chu0, random);
+            if (text && (first_form || all_questions.size() < kProblemsPerSheet)) {
+                all_questions.push_back(std::move(*text));
+            }
+            first_form = false;
+        }
+    }
+    return all_questions;
+}
+
+}  // namespace tovimo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/program_state.hpp"
+#include "worksheet/problem_type.hpp"
+#include "worksheet/random_source.hpp"
+#include "worksheet/spreadsheet_automation.hpp"
+#include "worksheet/text_box.hpp"
+
+namespace tovimo {
+
+inline constexpr std::string_view kOutputFolder = "C:/数学题/";
+
+// What one command works with: the program state, the two boxes, the
+// spreadsheet application and the random source.
+struct GenerateContext {
+    ProgramState& state;
+    TextBox& t1;
+    TextBox& t2;
+    SpreadsheetAutomation& spreadsheet;
+    RandomSource& random;
+};
+
+// "C:/数学题/" + sheet_title + tishu + "题": the name the workbook is saved under.
+std::string workbook_path_stem(const ProblemType& type, int tishu);
+
+// "已生成文件 " + stem + " (保存在C盘数学题文件夹内)"
+std::string confirmation_line(std::string_view path_stem);
+
+// Lays out one sheet's problems on a newly added worksheet.
+Status write_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& all_questions,
+                   const ProblemType& type, const ProgramState& state);
+
+// The command of a problem-type button: var sheets of fresh problems, the
+// preview of the last one, the workbook saved, readyfor_print and t1 updated.
+// On a failure t1 holds one line starting "生成失败：" and nothing else changes
+// beyond what was done before the failing step.
+void generate_workbook(const ProblemType& type, GenerateContext& context);
+
+}  // namespace tovimo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "worksheet/problem_type.hpp"
+#include "worksheet/text_box.hpp"
+
+namespace tovimo {
+
+// The preview text of one sheet: the header line, its breaks, then the problems
+// four to a line. In 50-problem mode exactly the 50 problems the sheet keeps.
+std::string preview_text(const ProblemType& type, const std::vector<std::string>& all_questions,
+                         bool fifty_problems);
+
+// Empties t2 and fills it with the preview of the last sheet.
+void render_preview(const ProblemType& type, const std::vector<std::string>& all_questions,
+                    int var_chuti_50, TextBox& t2);
+
+// Problem numbers (from 0, in list order) that a sheet shows in 50-problem mode.
+std::vector<int> fifty_mode_kept_problems();
+
+}  // namespace tovimo

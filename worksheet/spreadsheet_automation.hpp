@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "worksheet/status.hpp"
+
+namespace tovimo {
+
+// The spreadsheet application as the generate command drives it: one hidden
+// instance holding one workbook, changed a whole row, column or range at a time.
+// Cells and ranges are given in A1 notation ("A3", "A29:G51").
+class SpreadsheetAutomation {
+public:
+    using SheetId = int;
+
+    virtual ~SpreadsheetAutomation() = default;
+
+    // A new hidden instance holding one new workbook whose only sheet is "Sheet1".
+    virtual Status start_instance() = 0;
+    // A new empty worksheet, inserted before the active sheet and made active.
+    virtual Status add_sheet(SheetId& added) = 0;
+    virtual Status set_column_width(SheetId sheet, std::string_view range, double width) = 0;
+    virtual Status set_row_height(SheetId sheet, std::string_view range, double height) = 0;
+    // One text per cell, rightwards (a row) or downwards (a column) from `start`.
+    virtual Status write_row(SheetId sheet, std::string_view start,
+                             const std::vector<std::string>& texts) = 0;
+    virtual Status write_column(SheetId sheet, std::string_view start,
+                                const std::vector<std::string>& texts) = 0;
+    virtual Status clear_range(SheetId sheet, std::string_view range) = 0;
+    // Sheet names compare without regard to letter case.
+    virtual Status delete_sheet(std::string_view name) = 0;
+    // Writes the workbook at the path stem plus the default extension,
+    // replacing any earlier file of that name.
+    virtual Status save_as(std::string_view path_stem) = 0;
+    virtual Status close_workbook() = 0;
+    virtual Status quit() = 0;
+};
+
+}  // namespace tovimo
