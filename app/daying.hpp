@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/program_state.hpp"
+#include "worksheet/status.hpp"
+#include "worksheet/text_box.hpp"
+
+namespace tovimo {
+
+// The installed office suite as the print command drives it, one step at a
+// time, so that each step can fail on its own.
+class WorkbookPrinter {
+public:
+    virtual ~WorkbookPrinter() = default;
+    // Find the office suite and make it ready to work hidden, on a private profile.
+    virtual Status start_application() = 0;
+    // Open the workbook saved under this path stem ("C:/数学题/...", no extension).
+    virtual Status open_workbook(std::string_view path_stem) = 0;
+    // Hand every sheet of the open workbook to the default printer.
+    virtual Status print_out() = 0;
+    virtual Status close_workbook() = 0;
+    virtual Status quit() = 0;
+};
+
+// Command of the print button: prints the workbook saved last, or asks the user
+// to generate one first.
+void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer);
+
+}  // namespace tovimo
