@@ -9,7 +9,7 @@ namespace tovimo {
 // A whole-number value that controls of the window show and set. Observers are
 // told of every change, so a control and the value never disagree.
 class ControlVariable {
-public:
+  public:
     using Observer = std::function<void(int)>;
 
     explicit ControlVariable(int value = 0) : value_(value) {}
@@ -20,7 +20,7 @@ public:
     void set(int value);
     void observe(Observer observer) { observers_.push_back(std::move(observer)); }
 
-private:
+  private:
     int value_;
     std::vector<Observer> observers_;
 };

@@ -32,8 +32,8 @@ struct OneBlank {
 template <int N>
 struct ThreeOperand {
     static constexpr ProblemForm add_chain(OperandRange r) {
-        return chain_with_blank(r, "++", at_most<N>, "(  ) + {b} + {c} = ",
-                                "{a} + (  ) + {c} = ", "{a} + {b} + (  ) = ");
+        return chain_with_blank(r, "++", at_most<N>, "(  ) + {b} + {c} = ", "{a} + (  ) + {c} = ",
+                                "{a} + {b} + (  ) = ");
     }
     static constexpr ProblemForm subtract_chain(OperandRange r) {
         return chain_with_blank(r, "--", between_0_and<N>, "(  ) - {b} - {c} = ",

@@ -13,10 +13,14 @@ namespace tovimo::catalogue {
 // --- acceptance conditions over a draw -------------------------------------
 
 template <int N>
-constexpr bool at_most(const Draw& d) { return d.x <= N; }
+constexpr bool at_most(const Draw& d) {
+    return d.x <= N;
+}
 
 template <int N>
-constexpr bool between_0_and(const Draw& d) { return 0 <= d.x && d.x <= N; }
+constexpr bool between_0_and(const Draw& d) {
+    return 0 <= d.x && d.x <= N;
+}
 
 // a - b + c: the partial difference must not be negative either.
 template <int N>

@@ -8,17 +8,13 @@ namespace tovimo::catalogue {
 namespace {
 // The ones column carries and the sum stays within 100: the sum reaches the
 // next ten above the first addend's tens.
-bool carries_one_digit(const Draw& d) {
-    return (leading_digit(d.a) + 1) * 10 <= d.x && d.x <= 100;
-}
+bool carries_one_digit(const Draw& d) { return (leading_digit(d.a) + 1) * 10 <= d.x && d.x <= 100; }
 bool carries_two_digits(const Draw& d) {
     return (leading_digit(d.a) + leading_digit(d.b) + 1) * 10 <= d.x && d.x <= 100;
 }
 // The ones column borrows: the minuend's ones digit is smaller than the subtrahend.
 bool borrows_one_digit(const Draw& d) { return second_digit(d.a) < d.b; }
-bool borrows_two_digits(const Draw& d) {
-    return second_digit(d.a) < second_digit(d.b) && d.x > 0;
-}
+bool borrows_two_digits(const Draw& d) { return second_digit(d.a) < second_digit(d.b) && d.x > 0; }
 
 constexpr OperandRange n = fixed(10, 100);
 using C = Chains<100>;

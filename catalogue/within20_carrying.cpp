@@ -22,7 +22,8 @@ constexpr ProblemForm add_no_carry_swapped =
     two_operands(fixed(10, 18), fixed(1, 9), '+', no_carry, "{b} + {a} = ");
 constexpr ProblemForm subtract_no_borrow =
     two_operands(fixed(11, 19), fixed(1, 9), '-', no_borrow, "{a} - {b} = ");
-constexpr ProblemForm add_carry = two_operands(fixed(2, 9), fixed(2, 9), '+', carries, "{a} + {b} = ");
+constexpr ProblemForm add_carry =
+    two_operands(fixed(2, 9), fixed(2, 9), '+', carries, "{a} + {b} = ");
 constexpr ProblemForm subtract_borrow =
     two_operands(fixed(11, 18), fixed(2, 9), '-', borrows, "{a} - {b} = ");
 }  // namespace

@@ -42,7 +42,8 @@ Status ensure_output_folder() {
     const std::filesystem::path folder = real_path(kOutputFolderText);
     std::error_code ec;
     // symlink_status: a dangling link also counts as something standing there.
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) return Status::success();
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec)))
+        return Status::success();
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         return Status::failure("无法创建输出文件夹 " + folder.string() + "：" + ec.message());

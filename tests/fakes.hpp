@@ -18,8 +18,11 @@ namespace tovimo::testing {
 
 // A text box that keeps its text, as the window's boxes do.
 class FakeTextBox : public TextBox {
-public:
-    void empty() override { text.clear(); ++emptied; }
+  public:
+    void empty() override {
+        text.clear();
+        ++emptied;
+    }
     void append(std::string_view utf8_text) override { text += utf8_text; }
 
     std::string text;
@@ -30,7 +33,7 @@ public:
 // script answer `fallback` (clamped into the range). A hook may run before
 // each draw, to change program state mid-run.
 class ScriptedRandom : public RandomSource {
-public:
+  public:
     struct Request {
         int lo;
         int hi;
@@ -55,18 +58,20 @@ public:
     std::function<void(std::size_t draw_index)> before_draw;
     std::vector<Request> requests;
 
-private:
+  private:
     std::deque<int> script_;
     int fallback_;
 };
 
 // Seeded, for statistics in tests only.
 class SeededRandom : public RandomSource {
-public:
+  public:
     explicit SeededRandom(unsigned seed) : engine_(seed) {}
-    int draw(int lo, int hi) override { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
+    int draw(int lo, int hi) override {
+        return std::uniform_int_distribution<int>(lo, hi)(engine_);
+    }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -29,11 +29,24 @@ std::string fill_template(std::string_view tmpl, const Draw& draw) {
     for (std::size_t i = 0; i < tmpl.size(); ++i) {
         if (tmpl[i] == '{' && i + 2 < tmpl.size() && tmpl[i + 2] == '}') {
             switch (tmpl[i + 1]) {
-                case 'a': append_number(text, draw.a); i += 2; continue;
-                case 'b': append_number(text, draw.b); i += 2; continue;
-                case 'c': append_number(text, draw.c); i += 2; continue;
-                case 'x': append_number(text, draw.x); i += 2; continue;
-                default: break;
+                case 'a':
+                    append_number(text, draw.a);
+                    i += 2;
+                    continue;
+                case 'b':
+                    append_number(text, draw.b);
+                    i += 2;
+                    continue;
+                case 'c':
+                    append_number(text, draw.c);
+                    i += 2;
+                    continue;
+                case 'x':
+                    append_number(text, draw.x);
+                    i += 2;
+                    continue;
+                default:
+                    break;
             }
         }
         text.push_back(tmpl[i]);

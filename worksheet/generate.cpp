@@ -39,13 +39,14 @@ std::string confirmation_line(std::string_view path_stem) {
     return line;
 }
 
-Status write_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& all_questions,
-                   const ProblemType& type, const ProgramState& state) {
+Status write_sheet(SpreadsheetAutomation& spreadsheet,
+                   const std::vector<std::string>& all_questions, const ProblemType& type,
+                   const ProgramState& state) {
     const std::array<std::vector<std::string>, 4> columns = {
         column_list(all_questions, 0), column_list(all_questions, 25),
         column_list(all_questions, 50), column_list(all_questions, 75)};
-    const std::vector<std::string> title = {"班级", "姓名", "学号", "时间", "得分",
-                                            std::string(type.sheet_title)};
+    const std::vector<std::string> title = {"班级", "姓名", "学号",
+                                            "时间", "得分", std::string(type.sheet_title)};
     static constexpr std::array<std::string_view, 4> kColumnStarts = {"A3", "C3", "E3", "G3"};
 
     SpreadsheetAutomation::SheetId sheet = 0;

@@ -30,8 +30,9 @@ std::string workbook_path_stem(const ProblemType& type, int tishu);
 std::string confirmation_line(std::string_view path_stem);
 
 // Lays out one sheet's problems on a newly added worksheet.
-Status write_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& all_questions,
-                   const ProblemType& type, const ProgramState& state);
+Status write_sheet(SpreadsheetAutomation& spreadsheet,
+                   const std::vector<std::string>& all_questions, const ProblemType& type,
+                   const ProgramState& state);
 
 // The command of a problem-type button: var sheets of fresh problems, the
 // preview of the last one, the workbook saved, readyfor_print and t1 updated.

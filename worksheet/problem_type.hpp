@@ -12,7 +12,7 @@ namespace tovimo {
 // written as brace lists and still be constexpr.
 template <class T, std::size_t Capacity>
 class FixedList {
-public:
+  public:
     constexpr FixedList() = default;
     constexpr FixedList(std::initializer_list<T> items) : size_(items.size()) {
         if (items.size() > Capacity) throw "FixedList: too many items";  // fails the constant
@@ -23,7 +23,7 @@ public:
     constexpr const T* begin() const { return items_.data(); }
     constexpr const T* end() const { return items_.data() + size_; }
 
-private:
+  private:
     std::array<T, Capacity> items_{};
     std::size_t size_ = 0;
 };
@@ -35,7 +35,9 @@ struct OperandRange {
     int hi = 0;
     bool zero_flag = false;
 
-    constexpr int lower(bool zero_excluded) const { return zero_flag ? (zero_excluded ? 1 : 0) : lo; }
+    constexpr int lower(bool zero_excluded) const {
+        return zero_flag ? (zero_excluded ? 1 : 0) : lo;
+    }
 };
 
 constexpr OperandRange fixed(int lo, int hi) { return {lo, hi, false}; }
@@ -57,9 +59,9 @@ struct FormTest {
 };
 
 struct ProblemForm {
-    FixedList<OperandRange, 3> operands;     // a, b and maybe c, drawn in that order
+    FixedList<OperandRange, 3> operands;       // a, b and maybe c, drawn in that order
     FixedList<std::string_view, 3> templates;  // one, or three for a form with a choice
-    bool choice = false;                     // draw m from 1 to 3 and write template m
+    bool choice = false;                       // draw m from 1 to 3 and write template m
     FormTest test;
 };
 

@@ -4,7 +4,7 @@ namespace tovimo {
 
 // A source of whole numbers drawn uniformly from lo to hi inclusive.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual int draw(int lo, int hi) = 0;
 };

@@ -12,7 +12,7 @@ namespace tovimo {
 // instance holding one workbook, changed a whole row, column or range at a time.
 // Cells and ranges are given in A1 notation ("A3", "A29:G51").
 class SpreadsheetAutomation {
-public:
+  public:
     using SheetId = int;
 
     virtual ~SpreadsheetAutomation() = default;

@@ -8,7 +8,7 @@ namespace tovimo {
 // The outcome of one platform operation: success, or a failure with a message
 // that says what failed and why, in words a teacher can pass on.
 class Status {
-public:
+  public:
     static Status success() { return Status{}; }
     static Status failure(std::string message) { return Status{std::move(message)}; }
 
@@ -16,7 +16,7 @@ public:
     explicit operator bool() const { return ok(); }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     Status() = default;
     explicit Status(std::string message) : failed_(true), message_(std::move(message)) {}
 

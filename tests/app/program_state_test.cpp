@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/program_state.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tovimo {
 namespace {

@@ -1,10 +1,10 @@
+#include "platform/output_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "platform/output_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -13,11 +13,12 @@ namespace {
 
 // Points HOME at a fresh temporary folder for the life of the fixture.
 class OutputFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() /
-                ("tovimo-home-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        home_ =
+            fs::temp_directory_path() /
+            ("tovimo-home-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(home_);
         fs::create_directories(home_);
         const char* old = std::getenv("HOME");
@@ -36,7 +37,8 @@ protected:
 };
 
 TEST_F(OutputFolderTest, StemsMapIntoTheHomeFolder) {
-    EXPECT_EQ(workbook_file("C:/数学题/10以内加法100题"), folder() / fs::path("10以内加法100题.xlsx"));
+    EXPECT_EQ(workbook_file("C:/数学题/10以内加法100题"),
+              folder() / fs::path("10以内加法100题.xlsx"));
     EXPECT_EQ(real_path("C:/数学题"), folder());
 }
 
