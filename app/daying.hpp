@@ -9,9 +9,15 @@
 namespace tovimo {
 
 // The installed office suite as the print command drives it, one step at a
-// time, so that each step can fail on its own.
+// time, so that each step can fail on its own. A failure's message says why, in
+// words a teacher can act on.
+//
+// close_workbook runs whenever open_workbook succeeded, and quit whenever
+// start_application was called, also after a failing step: together they must
+// leave no office process and no temporary file behind, whatever state the
+// earlier steps left.
 class WorkbookPrinter {
-public:
+  public:
     virtual ~WorkbookPrinter() = default;
     // Find the office suite and make it ready to work hidden, on a private profile.
     virtual Status start_application() = 0;
@@ -24,7 +30,8 @@ public:
 };
 
 // Command of the print button: prints the workbook saved last, or asks the user
-// to generate one first.
+// to generate one first. t1 ends with "文件打印中..." only when the printer took
+// the job; a failing step adds one line "打印失败：" + why instead.
 void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer);
 
 }  // namespace tovimo

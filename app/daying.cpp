@@ -1,0 +1,46 @@
+#include "app/daying.hpp"
+
+#include <string>
+
+#include "worksheet/generate.hpp"
+
+namespace tovimo {
+
+namespace {
+
+constexpr std::string_view kHint = "请先点击题目按钮，待文件生成后再点打印按钮!!!";
+constexpr std::string_view kPrinting = "\n文件打印中...（每一张题目都不一样）";
+constexpr std::string_view kFailurePrefix = "\n打印失败：";
+
+}  // namespace
+
+void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
+    t1.empty();
+    if (state.readyfor_print.empty()) {
+        t1.append(kHint);
+        return;
+    }
+    t1.append(confirmation_line(state.readyfor_print));
+
+    // Only the first failure is shown; the cleanup after it still runs so that
+    // no office process or temporary file outlives the command.
+    bool failed = false;
+    auto report = [&](const Status& status) {
+        if (status.ok() || failed) return;
+        failed = true;
+        t1.append(std::string(kFailurePrefix) + status.message());
+    };
+
+    report(printer.start_application());
+    if (!failed) {
+        report(printer.open_workbook(state.readyfor_print));
+        if (!failed) {
+            report(printer.print_out());
+            if (!failed) t1.append(kPrinting);
+            report(printer.close_workbook());
+        }
+    }
+    report(printer.quit());
+}
+
+}  // namespace tovimo
