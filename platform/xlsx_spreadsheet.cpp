@@ -1,0 +1,401 @@
+#include "platform/xlsx_spreadsheet.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/output_folder.hpp"
+
+namespace tovimo {
+
+namespace {
+
+constexpr double kMaxColumnWidth = 255.0;  // the application's limits for these properties
+constexpr double kMaxRowHeight = 409.0;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+    // Sheet names compare without regard to letter case, as the application does.
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
+
+Status bad_range(std::string_view range) {
+    return Status::failure("无效的单元格区域 " + in_quotes(range));
+}
+
+std::string system_reason(int error) { return std::system_category().message(error); }
+
+const std::string kNothing;
+
+// The temporary file of one save: created beside the target, removed again
+// unless it has been renamed over the target.
+class TemporaryFile {
+  public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+
+    // errno on failure, 0 on success.
+    int create(const std::filesystem::path& target) {
+        std::string name =
+            target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+        name += "/.";
+        name += target.filename().string();
+        name += ".XXXXXX";
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) return errno;
+        path_ = std::move(name);
+        // mkstemp gives 0600; a saved workbook gets the mode of any new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd_, 0666 & ~mask) != 0) return errno;
+        return 0;
+    }
+
+    int sync_and_close() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::fsync(fd) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+    int rename_over(const std::filesystem::path& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+        path_.clear();  // it is the target now
+        return 0;
+    }
+
+    const std::string& path() const { return path_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Everything of the model that the file holds: names and tab order, the active
+// sheet, column widths, row heights and the non-empty texts.
+lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::string& failed_sheet) {
+    for (std::size_t i = 0; i < model.sheets.size(); ++i) {
+        const XlsxSheet& sheet = model.sheets[i];
+        lxw_worksheet* ws = workbook_add_worksheet(out, sheet.name.c_str());
+        if (ws == nullptr) {
+            failed_sheet = sheet.name;
+            return LXW_ERROR_PARAMETER_VALIDATION;
+        }
+        if (i == model.active) worksheet_activate(ws);
+
+        // Neighbouring columns of one width go out as one span, as the application stores them.
+        for (auto it = sheet.column_widths.begin(); it != sheet.column_widths.end();) {
+            auto last = it;
+            auto next = std::next(it);
+            while (next != sheet.column_widths.end() && next->first == last->first + 1 &&
+                   next->second == it->second) {
+                last = next++;
+            }
+            const lxw_error error =
+                worksheet_set_column(ws, static_cast<lxw_col_t>(it->first),
+                                     static_cast<lxw_col_t>(last->first), it->second, nullptr);
+            if (error != LXW_NO_ERROR) return error;
+            it = next;
+        }
+        for (const auto& [row, height] : sheet.row_heights) {
+            const lxw_error error =
+                worksheet_set_row(ws, static_cast<lxw_row_t>(row), height, nullptr);
+            if (error != LXW_NO_ERROR) return error;
+        }
+        for (std::size_t row = 0; row < sheet.rows.size(); ++row) {
+            const std::vector<std::string>& cells = sheet.rows[row];
+            for (std::size_t column = 0; column < cells.size(); ++column) {
+                if (cells[column].empty()) continue;  // an empty text shows nothing
+                const lxw_error error = worksheet_write_string(ws, static_cast<lxw_row_t>(row),
+                                                               static_cast<lxw_col_t>(column),
+                                                               cells[column].c_str(), nullptr);
+                if (error != LXW_NO_ERROR) return error;
+            }
+        }
+    }
+    return LXW_NO_ERROR;
+}
+
+Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target) {
+    const std::string shown = target.string();
+    auto failed = [&](std::string_view what, const std::string& reason) {
+        return Status::failure("无法保存 " + shown + "：" + std::string(what) + "：" + reason);
+    };
+
+    TemporaryFile temporary;
+    if (const int error = temporary.create(target); error != 0) {
+        return failed("无法在文件夹中创建临时文件", system_reason(error));
+    }
+
+    lxw_workbook* out = workbook_new(temporary.path().c_str());
+    if (out == nullptr)
+        return failed("无法创建工作簿", lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+    std::string failed_sheet;
+    const lxw_error fill_error = fill_workbook(out, model, failed_sheet);
+    // libxlsxwriter writes the whole file here, and frees the workbook either way.
+    errno = 0;
+    const lxw_error close_error = workbook_close(out);
+    const int close_errno = errno;
+    if (fill_error != LXW_NO_ERROR) {
+        if (!failed_sheet.empty())
+            return failed("无法添加工作表 " + in_quotes(failed_sheet), "名称无效或重复");
+        return failed("无法填写工作簿", lxw_strerror(fill_error));
+    }
+    if (close_error != LXW_NO_ERROR) {
+        std::string reason = lxw_strerror(close_error);
+        if (close_errno != 0) reason += "（" + system_reason(close_errno) + "）";
+        return failed("写入工作簿失败", reason);
+    }
+
+    if (const int error = temporary.sync_and_close(); error != 0) {
+        return failed("写入磁盘失败", system_reason(error));
+    }
+    if (const int error = temporary.rename_over(target); error != 0) {
+        return failed("无法替换为新文件", system_reason(error));
+    }
+
+    // The rename is on disk only once the folder is.
+    const std::filesystem::path folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return failed("无法打开文件夹", system_reason(errno));
+    const int sync_errno = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    // Some file systems cannot sync a folder at all (EINVAL); nothing more can be done there.
+    if (sync_errno != 0 && sync_errno != EINVAL) {
+        return failed("文件夹写入磁盘失败", system_reason(sync_errno));
+    }
+    return Status::success();
+}
+
+std::string& cell_slot(XlsxSheet& sheet, int row, int column) {
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(column);
+    if (sheet.rows.size() <= r) sheet.rows.resize(r + 1);
+    std::vector<std::string>& cells = sheet.rows[r];
+    if (cells.size() <= c) cells.resize(c + 1);
+    return cells[c];
+}
+
+}  // namespace
+
+std::optional<CellRef> parse_cell(std::string_view text) {
+    std::size_t i = 0;
+    int column = 0;
+    for (; i < text.size() && is_letter(text[i]); ++i) {
+        column = column * 26 + (upper(text[i]) - 'A' + 1);
+        if (column > kMaxColumns) return std::nullopt;
+    }
+    // Letters, then a row number without leading zero.
+    if (i == 0 || i == text.size() || text[i] == '0') return std::nullopt;
+    int row = 0;
+    for (; i < text.size(); ++i) {
+        if (!is_digit(text[i])) return std::nullopt;
+        row = row * 10 + (text[i] - '0');
+        if (row > kMaxRows) return std::nullopt;
+    }
+    return CellRef{row - 1, column - 1};
+}
+
+std::optional<CellRange> parse_range(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        const auto cell = parse_cell(text);
+        if (!cell) return std::nullopt;
+        return CellRange{*cell, *cell};
+    }
+    const auto a = parse_cell(text.substr(0, colon));
+    const auto b = parse_cell(text.substr(colon + 1));
+    if (!a || !b) return std::nullopt;
+    return CellRange{{std::min(a->row, b->row), std::min(a->column, b->column)},
+                     {std::max(a->row, b->row), std::max(a->column, b->column)}};
+}
+
+const std::string& XlsxSheet::text(CellRef cell) const {
+    const auto r = static_cast<std::size_t>(cell.row);
+    const auto c = static_cast<std::size_t>(cell.column);
+    if (cell.row < 0 || cell.column < 0 || r >= rows.size() || c >= rows[r].size()) return kNothing;
+    return rows[r][c];
+}
+
+const std::string& XlsxSheet::text(std::string_view a1) const {
+    const auto cell = parse_cell(a1);
+    return cell ? text(*cell) : kNothing;
+}
+
+std::vector<std::string> XlsxWorkbook::sheet_names() const {
+    std::vector<std::string> names;
+    names.reserve(sheets.size());
+    for (const XlsxSheet& sheet : sheets) names.push_back(sheet.name);
+    return names;
+}
+
+Status XlsxSpreadsheet::start_instance() {
+    // Each command gets its own instance with one new workbook.
+    workbook_.emplace();
+    XlsxSheet first;
+    first.id = 1;
+    first.name = "Sheet1";
+    workbook_->sheets.push_back(std::move(first));
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::add_sheet(SheetId& added) {
+    if (!workbook_) return Status::failure("没有打开的工作簿");
+    XlsxWorkbook& book = *workbook_;
+    const int number = book.next_sheet_number++;
+    XlsxSheet sheet;
+    sheet.id = number;
+    sheet.name = "Sheet" + std::to_string(number);
+    sheet.rows.reserve(52);
+    // Inserted before the active sheet, and made active: the index stays.
+    const auto at = book.sheets.begin() + static_cast<std::ptrdiff_t>(book.active);
+    book.sheets.insert(at, std::move(sheet));
+    added = number;
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::find_sheet(SheetId id, XlsxSheet*& sheet) {
+    if (!workbook_) return Status::failure("没有打开的工作簿");
+    for (XlsxSheet& candidate : workbook_->sheets) {
+        if (candidate.id == id) {
+            sheet = &candidate;
+            return Status::success();
+        }
+    }
+    return Status::failure("工作簿中没有编号为 " + std::to_string(id) + " 的工作表");
+}
+
+Status XlsxSpreadsheet::set_column_width(SheetId id, std::string_view range, double width) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    const auto cells = parse_range(range);
+    if (!cells) return bad_range(range);
+    if (!(width >= 0.0 && width <= kMaxColumnWidth)) {
+        return Status::failure("列宽必须在 0 到 255 之间");
+    }
+    for (int column = cells->first.column; column <= cells->last.column; ++column) {
+        sheet->column_widths[column] = width;
+    }
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::set_row_height(SheetId id, std::string_view range, double height) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    const auto cells = parse_range(range);
+    if (!cells) return bad_range(range);
+    if (!(height >= 0.0 && height <= kMaxRowHeight)) {
+        return Status::failure("行高必须在 0 到 409 之间");
+    }
+    for (int row = cells->first.row; row <= cells->last.row; ++row)
+        sheet->row_heights[row] = height;
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::write_cells(SheetId id, std::string_view start,
+                                    const std::vector<std::string>& texts, bool downwards) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    const auto first = parse_cell(start);
+    if (!first) return bad_range(start);
+    const auto count = static_cast<long>(texts.size());
+    if ((downwards ? first->row + count : first->column + count) >
+        (downwards ? kMaxRows : kMaxColumns)) {
+        return Status::failure("从 " + std::string(start) + " 起写入的 " + std::to_string(count) +
+                               " 个文本超出了工作表");
+    }
+    CellRef cell = *first;
+    for (const std::string& text : texts) {
+        if (!text.empty() || !sheet->text(cell).empty())
+            cell_slot(*sheet, cell.row, cell.column) = text;
+        (downwards ? cell.row : cell.column) += 1;
+    }
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::write_row(SheetId sheet, std::string_view start,
+                                  const std::vector<std::string>& texts) {
+    return write_cells(sheet, start, texts, false);
+}
+
+Status XlsxSpreadsheet::write_column(SheetId sheet, std::string_view start,
+                                     const std::vector<std::string>& texts) {
+    return write_cells(sheet, start, texts, true);
+}
+
+Status XlsxSpreadsheet::clear_range(SheetId id, std::string_view range) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    const auto cells = parse_range(range);
+    if (!cells) return bad_range(range);
+    const auto last_row =
+        std::min(static_cast<std::size_t>(cells->last.row) + 1, sheet->rows.size());
+    for (auto row = static_cast<std::size_t>(cells->first.row); row < last_row; ++row) {
+        std::vector<std::string>& texts = sheet->rows[row];
+        const auto last = std::min(static_cast<std::size_t>(cells->last.column) + 1, texts.size());
+        for (auto column = static_cast<std::size_t>(cells->first.column); column < last; ++column) {
+            texts[column].clear();
+        }
+    }
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::delete_sheet(std::string_view name) {
+    if (!workbook_) return Status::failure("没有打开的工作簿");
+    XlsxWorkbook& book = *workbook_;
+    const auto it =
+        std::find_if(book.sheets.begin(), book.sheets.end(),
+                     [&](const XlsxSheet& sheet) { return same_name(sheet.name, name); });
+    if (it == book.sheets.end()) return Status::failure("找不到工作表 " + in_quotes(name));
+    if (book.sheets.size() == 1) {
+        return Status::failure("不能删除工作簿中唯一的工作表 " + in_quotes(it->name));
+    }
+    const auto index = static_cast<std::size_t>(it - book.sheets.begin());
+    book.sheets.erase(it);
+    // The active sheet stays active; when it goes, the one that takes its place does.
+    if (index < book.active) --book.active;
+    book.active = std::min(book.active, book.sheets.size() - 1);
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::save_as(std::string_view path_stem) {
+    if (!workbook_) return Status::failure("没有打开的工作簿");
+    return write_file(*workbook_, workbook_file(path_stem));
+}
+
+Status XlsxSpreadsheet::close_workbook() {
+    if (!workbook_) return Status::failure("没有打开的工作簿");
+    workbook_.reset();
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::quit() {
+    workbook_.reset();
+    return Status::success();
+}
+
+}  // namespace tovimo

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "worksheet/spreadsheet_automation.hpp"
+
+namespace tovimo {
+
+// A cell of a worksheet, counted from 0: row 0 is row 1, column 0 is column A.
+struct CellRef {
+    int row = 0;
+    int column = 0;
+    bool operator==(const CellRef&) const = default;
+};
+
+// A rectangle of cells, first to last inclusive, first never right of or below last.
+struct CellRange {
+    CellRef first;
+    CellRef last;
+    bool operator==(const CellRange&) const = default;
+};
+
+inline constexpr int kMaxRows = 1048576;  // the largest worksheet the file format holds
+inline constexpr int kMaxColumns = 16384;
+
+// "A3", "g51", "XFD1048576"; nothing for a text that names no cell of a worksheet.
+std::optional<CellRef> parse_cell(std::string_view text);
+// "A29:G51", or one cell as a range of one; corners in either order.
+std::optional<CellRange> parse_range(std::string_view text);
+
+// One worksheet as the workbook holds it until it is saved.
+struct XlsxSheet {
+    SpreadsheetAutomation::SheetId id = 0;
+    std::string name;
+    std::map<int, double> column_widths;         // by column, from 0
+    std::map<int, double> row_heights;           // by row, from 0
+    std::vector<std::vector<std::string>> rows;  // rows[row][column]; empty text shows nothing
+
+    // What the cell shows: its text, or "" when nothing stands there.
+    const std::string& text(CellRef cell) const;
+    // The same by A1 name; "" for a name that is no cell.
+    const std::string& text(std::string_view a1) const;
+};
+
+// The workbook of a running instance, sheets in tab order.
+struct XlsxWorkbook {
+    std::vector<XlsxSheet> sheets;
+    std::size_t active = 0;
+    int next_sheet_number = 2;  // "Sheet1" is there from the start
+
+    std::vector<std::string> sheet_names() const;
+};
+
+// The spreadsheet application of the generate command: a workbook kept in
+// memory and written as an .xlsx file by libxlsxwriter when it is saved.
+class XlsxSpreadsheet final : public SpreadsheetAutomation {
+  public:
+    Status start_instance() override;
+    Status add_sheet(SheetId& added) override;
+    Status set_column_width(SheetId sheet, std::string_view range, double width) override;
+    Status set_row_height(SheetId sheet, std::string_view range, double height) override;
+    Status write_row(SheetId sheet, std::string_view start,
+                     const std::vector<std::string>& texts) override;
+    Status write_column(SheetId sheet, std::string_view start,
+                        const std::vector<std::string>& texts) override;
+    Status clear_range(SheetId sheet, std::string_view range) override;
+    Status delete_sheet(std::string_view name) override;
+    // Writes <real path of the stem>.xlsx through a temporary file in the same
+    // folder that is renamed over the target, so an earlier file is either
+    // replaced whole or left exactly as it was.
+    Status save_as(std::string_view path_stem) override;
+    Status close_workbook() override;
+    Status quit() override;
+
+    // The open workbook, for inspection; nullptr when none is open.
+    const XlsxWorkbook* workbook() const { return workbook_ ? &*workbook_ : nullptr; }
+
+  private:
+    Status find_sheet(SheetId id, XlsxSheet*& sheet);
+    Status write_cells(SheetId sheet, std::string_view start, const std::vector<std::string>& texts,
+                       bool downwards);
+
+    std::optional<XlsxWorkbook> workbook_;  // present from start to close
+};
+
+}  // namespace tovimo
