@@ -63,6 +63,7 @@ void sort_unique(Texts& texts) {
 
 struct EngineForm {
     Texts texts;
+    double acceptance = 0;                    // accepted attempts over all attempts of the walk
     std::vector<std::pair<int, int>> ranges;  // as drawn: operands, then m for a choice
 };
 
@@ -70,11 +71,17 @@ EngineForm enumerate_engine(const ProblemForm& form, bool zero_excluded) {
     ControlVariable var_chu0{zero_excluded ? 1 : 0};
     EnumeratingRandom random;
     EngineForm result;
+    long attempts = 0;
+    long accepted = 0;
     while (!random.done()) {
-        if (auto text = attempt_form(form, var_chu0, random))
+        ++attempts;
+        if (auto text = attempt_form(form, var_chu0, random)) {
+            ++accepted;
             result.texts.push_back(std::move(*text));
+        }
         random.next_attempt();
     }
+    result.acceptance = 100.0 * static_cast<double>(accepted) / static_cast<double>(attempts);
     sort_unique(result.texts);
     result.ranges = random.ranges();
     return result;
@@ -281,6 +288,52 @@ const std::map<std::string, std::vector<Rule>>& rules() {
     return table;
 }
 
+// Acceptance rates in percent, per form, with zeros excluded and allowed, as
+// the teachers' tables give them (rounded to a tenth or better).
+struct Rates {
+    std::vector<double> zero_excluded;
+    std::vector<double> zero_allowed;
+};
+const std::map<std::string, Rates>& acceptance_rates() {
+    static const std::map<std::string, Rates> table = {
+        {"in10_jia", {{45}, {54.5}}},
+        {"in10_jian", {{55}, {54.5}}},
+        {"in10_jia_and_jian", {{45, 55}, {54.5, 54.5}}},
+        {"in10_lianjia", {{12}, {21.5}}},
+        {"in10_lianjian", {{16.5}, {21.5}}},
+        {"in10_lianjia_and_lianjian", {{12, 16.5}, {21.5, 21.5}}},
+        {"in10_lianjia_and_lianjian_ronghe", {{12, 16.5, 71.5, 38.5}, {21.5, 21.5, 66.9, 38.0}}},
+        {"in20_bujinweijia", {{55.6, 55.6}, {55.6, 55.6}}},
+        {"in20_butuiweijian", {{55.6}, {55.6}}},
+        {"in20_bujinweijia_and_butuiweijian", {{55.6, 55.6, 55.6}, {55.6, 55.6, 55.6}}},
+        {"in20_jinweijia", {{56.25}, {56.25}}},
+        {"in20_tuiweijian", {{56.25}, {56.25}}},
+        {"in20_jinweijia_and_tuiweijian", {{56.25, 56.25}, {56.25, 56.25}}},
+        {"in20_jia", {{47.5}, {52.4}}},
+        {"in20_jian", {{52.5}, {52.4}}},
+        {"in20_jia_and_jian", {{47.5, 52.5}, {52.4, 52.4}}},
+        {"in20_lianjia", {{14.25}, {19.1}}},
+        {"in20_lianjian", {{16.6}, {19.1}}},
+        {"in20_lianjia_and_lianjian", {{14.25, 16.6}, {19.1, 19.1}}},
+        {"in20_lianjia_and_lianjian_ronghe", {{14.25, 16.6, 69.1, 35.9}, {19.1, 19.1, 66.7, 35.8}}},
+        {"in100_jinweijia_1w", {{50.6, 50.6}, {50.6, 50.6}}},
+        {"in100_jinweijia_2w", {{16.4}, {16.4}}},
+        {"in100_tuiweijian_1w", {{50}, {50}}},
+        {"in100_tuiweijian_2w", {{23.6}, {23.6}}},
+        {"in100_lianjia", {{8.3}, {8.3}}},
+        {"in100_lianjian", {{12.2}, {12.2}}},
+        {"in100_lianjia_and_lianjian", {{8.3, 12.2}, {8.3, 12.2}}},
+        {"in100_lianjia_and_lianjian_ronghe", {{71.6, 33.9}, {71.6, 33.9}}},
+        {"in10_tiankongti", {{45, 45, 55, 55}, {45, 45, 55, 55}}},
+        {"in10_tiankongti_2", {{12, 16.5, 71.5, 38.5}, {21.5, 21.5, 66.9, 38.0}}},
+        {"in20_tiankongti", {{47.5, 47.5, 52.5, 52.5}, {47.5, 47.5, 52.5, 52.5}}},
+        {"in20_tiankongti_2", {{14.25, 16.6, 69.1, 35.9}, {19.1, 19.1, 66.7, 35.8}}},
+        {"in100_tiankongti", {{40.1, 40.1, 50.5, 50.5}, {40.1, 40.1, 50.5, 50.5}}},
+        {"in100_tiankongti_2", {{71.6, 33.9}, {71.6, 33.9}}},
+    };
+    return table;
+}
+
 // The union over a type's forms of what the engine produces, computed once.
 const Texts& produced(const std::string& key, bool zero_excluded) {
     static std::map<std::pair<std::string, bool>, Texts> cache;
@@ -341,6 +394,9 @@ TEST_P(EveryForm, ProducesExactlyWhatTheRulesAllow) {
             operand_ranges.pop_back();
         }
         EXPECT_EQ(operand_ranges, oracle.ranges);
+        const auto& rates = acceptance_rates().at(key);
+        EXPECT_NEAR(engine.acceptance,
+                    (zero_excluded ? rates.zero_excluded : rates.zero_allowed).at(i), 0.06);
         const Texts expected = enumerate_oracle(oracle);
         EXPECT_FALSE(expected.empty());
         EXPECT_TRUE(engine.texts == expected)
