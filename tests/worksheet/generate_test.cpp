@@ -1,0 +1,211 @@
+// generate_workbook's steps, in order, against a recording spreadsheet, and
+// what t1, t2 and readyfor_print hold after success and after each failure.
+#include "worksheet/generate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.hpp"
+#include "fakes.hpp"
+#include "worksheet/preview.hpp"
+
+namespace tovimo {
+namespace {
+
+using testing::FakeTextBox;
+using testing::SeededRandom;
+
+// Records every operation as one line; fails the operation named `fail_at`
+// (its nth occurrence) with a message.
+class RecordingSpreadsheet : public SpreadsheetAutomation {
+  public:
+    Status start_instance() override { return record("start"); }
+    Status add_sheet(SheetId& added) override {
+        added = ++sheets;
+        return record("add_sheet");
+    }
+    Status set_column_width(SheetId s, std::string_view range, double w) override {
+        return record("width " + std::to_string(s) + " " + std::string(range) + " " + num(w));
+    }
+    Status set_row_height(SheetId s, std::string_view range, double h) override {
+        return record("height " + std::to_string(s) + " " + std::string(range) + " " + num(h));
+    }
+    Status write_row(SheetId s, std::string_view start,
+                     const std::vector<std::string>& t) override {
+        rows.push_back(t);
+        return record("row " + std::to_string(s) + " " + std::string(start) + " " +
+                      std::to_string(t.size()));
+    }
+    Status write_column(SheetId s, std::string_view start,
+                        const std::vector<std::string>& t) override {
+        columns.push_back(t);
+        return record("column " + std::to_string(s) + " " + std::string(start) + " " +
+                      std::to_string(t.size()));
+    }
+    Status clear_range(SheetId s, std::string_view range) override {
+        return record("clear " + std::to_string(s) + " " + std::string(range));
+    }
+    Status delete_sheet(std::string_view name) override {
+        t2_at_delete = t2 ? t2->text : "";
+        return record("delete " + std::string(name));
+    }
+    Status save_as(std::string_view stem) override { return record("save " + std::string(stem)); }
+    Status close_workbook() override { return record("close"); }
+    Status quit() override { return record("quit"); }
+
+    std::vector<std::string> log;
+    std::vector<std::vector<std::string>> rows, columns;
+    std::string fail_at;
+    int fail_occurrence = 1;
+    int sheets = 1;
+    const FakeTextBox* t2 = nullptr;
+    std::string t2_at_delete;
+
+  private:
+    static std::string num(double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        return s;
+    }
+    Status record(std::string line) {
+        const std::string op = line.substr(0, line.find(' '));
+        log.push_back(line);
+        if (op == fail_at && --fail_occurrence == 0)
+            return Status::failure("无法执行 " + op + "：磁盘已满");
+        return Status::success();
+    }
+};
+
+class GenerateWorkbook : public ::testing::Test {
+  protected:
+    GenerateWorkbook() { spreadsheet.t2 = &t2; }
+    void run(const ProblemType& type) { generate_workbook(type, context); }
+
+    ProgramState state;
+    FakeTextBox t1, t2;
+    RecordingSpreadsheet spreadsheet;
+    SeededRandom random{1u};
+    GenerateContext context{state, t1, t2, spreadsheet, random};
+};
+
+TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
+    t1.text = "版本：v1.5.4";
+    run(catalogue::in10_jia);
+    const std::vector<std::string> expected = {
+        "start",
+        "add_sheet",
+        "width 2 A1:G1 9.5",
+        "height 2 A1:A51 13.5",
+        "row 2 A1 6",
+        "column 2 A3 50",
+        "column 2 C3 50",
+        "column 2 E3 50",
+        "column 2 G3 50",
+        "delete sheet1",
+        "save C:/数学题/10以内加法100题",
+        "close",
+        "quit",
+    };
+    EXPECT_EQ(spreadsheet.log, expected);
+    EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
+    EXPECT_EQ(spreadsheet.rows.at(0),
+              (std::vector<std::string>{"班级", "姓名", "学号", "时间", "得分", "10以内加法"}));
+    EXPECT_FALSE(spreadsheet.t2_at_delete.empty()) << "the preview is filled before the delete";
+}
+
+TEST_F(GenerateWorkbook, ColumnsHoldAQuarterOfTheListEachWithEmptyRowsBetween) {
+    run(catalogue::in20_jia);
+    ASSERT_EQ(spreadsheet.columns.size(), 4u);
+    std::vector<std::string> problems;
+    for (const auto& column : spreadsheet.columns) {
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            if (i % 2 == 1) {
+                EXPECT_EQ(column[i], "") << "entry " << i;
+            } else {
+                problems.push_back(column[i]);
+            }
+        }
+    }
+    // The preview lists the same 100 problems in list order: column by column.
+    EXPECT_EQ(t2.text, preview_text(catalogue::in20_jia, problems, false));
+}
+
+TEST_F(GenerateWorkbook, FiftyProblemModeClearsEverySheetAndNamesTheFile) {
+    state.var.set(3);
+    state.var_chuti_50.set(1);
+    timu(state);
+    run(catalogue::in100_tiankongti_2);
+    int clears = 0;
+    for (std::size_t i = 0; i < spreadsheet.log.size(); ++i) {
+        if (spreadsheet.log[i].starts_with("clear") && spreadsheet.log[i].ends_with("A29:G51")) {
+            ++clears;
+            EXPECT_TRUE(spreadsheet.log[i + 1].ends_with("E27:G27"));
+        }
+    }
+    EXPECT_EQ(clears, 3);
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/100以内填空题(2)50题");
+    EXPECT_EQ(t1.text, "已生成文件 C:/数学题/100以内填空题(2)50题 (保存在C盘数学题文件夹内)");
+}
+
+TEST_F(GenerateWorkbook, EverySheetGetsAFreshListAndThePreviewShowsTheLast) {
+    state.var.set(5);
+    run(catalogue::in10_jia_and_jian);
+    ASSERT_EQ(spreadsheet.columns.size(), 20u);
+    EXPECT_NE(spreadsheet.columns[0], spreadsheet.columns[4]);
+    std::vector<std::string> last;
+    for (std::size_t c = 16; c < 20; ++c) {
+        for (std::size_t i = 0; i < 50; i += 2) last.push_back(spreadsheet.columns[c][i]);
+    }
+    EXPECT_EQ(t2.text, preview_text(catalogue::in10_jia_and_jian, last, false));
+    EXPECT_EQ(spreadsheet.log.back(), "quit");
+}
+
+struct FailureCase {
+    const char* name;
+    const char* fail_at;
+    bool preview_changed;
+};
+
+class GenerateFailure : public GenerateWorkbook,
+                        public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
+    const FailureCase& c = GetParam();
+    state.readyfor_print = "C:/数学题/10以内减法100题";
+    t1.text = "earlier status";
+    t2.text = "earlier preview";
+    spreadsheet.fail_at = c.fail_at;
+
+    run(catalogue::in10_jia);
+
+    EXPECT_EQ(t1.text, std::string("生成失败：无法执行 ") + c.fail_at + "：磁盘已满");
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内减法100题");
+    EXPECT_EQ(t2.text != "earlier preview", c.preview_changed);
+    EXPECT_EQ(spreadsheet.log.back(), "quit") << "no instance is left behind";
+}
+
+// clang-format off
+const FailureCase kFailures[] = {
+    {"StartingTheInstance", "start",     false},
+    {"AddingASheet",        "add_sheet", false},
+    {"SettingWidths",       "width",     false},
+    {"WritingAColumn",      "column",    false},
+    {"DeletingSheet1",      "delete",    true},
+    {"Saving",              "save",      true},
+    {"Closing",             "close",     true},
+    {"Quitting",            "quit",      true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Steps, GenerateFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GenerateWorkbook, ASecondRunOfAnotherTypeTakesOverPrinting) {
+    run(catalogue::in10_jia);
+    run(catalogue::in20_jian);
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/20以内减法100题");
+    EXPECT_EQ(t1.emptied, 2);
+}
+
+}  // namespace
+}  // namespace tovimo
