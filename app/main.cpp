@@ -1,0 +1,12 @@
+// Tovimo: arithmetic worksheets for primary-school pupils.
+#include "app/startup.hpp"
+#include "platform/office_printer.hpp"
+#include "platform/random_source.hpp"
+#include "platform/xlsx_spreadsheet.hpp"
+
+int main(int argc, char** argv) {
+    tovimo::XlsxSpreadsheet spreadsheet;
+    tovimo::OfficePrinter printer;
+    tovimo::SystemRandomSource random;
+    return tovimo::run_program(argc, argv, {spreadsheet, printer, random});
+}

@@ -1,0 +1,85 @@
+#include "app/startup.hpp"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QString>
+#include <iostream>
+
+#include "app/icon_data.hpp"
+#include "platform/output_folder.hpp"
+
+namespace tovimo {
+
+namespace {
+
+// Whether the toolkit will find a screen to show a message box on. Asked
+// before a QApplication exists, since creating one without a display aborts.
+bool display_available() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty()) return platform.startsWith("xcb") || platform.startsWith("wayland");
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+void report_start_failure(int argc, char** argv, const std::string& message) {
+    std::cerr << "tovimo: " << message << '\n';
+    if (!display_available()) return;
+    const QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, QStringLiteral("Tovimo-小学数学出题机v1.5.4"),
+                          QString::fromStdString(message));
+}
+
+}  // namespace
+
+bool install_icon(QWidget& window) {
+    const QByteArray bytes = QByteArray::fromBase64(
+        QByteArray::fromRawData(img1.data(), static_cast<qsizetype>(img1.size())));
+    const QString path = QString::fromLatin1(kIconFile);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        const bool written = file.write(bytes) == bytes.size();
+        file.close();
+        if (!written) {
+            QFile::remove(path);
+            return false;
+        }
+    }
+    // Loaded now, while the file is there, not when the icon is first drawn.
+    QImage image;
+    const bool loaded = image.load(path, "ICO");
+    if (loaded) window.setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    QFile::remove(path);
+    return loaded;
+}
+
+std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators collaborators) {
+    state.readyfor_print.clear();
+    state.tishu = 100;
+    auto window = std::make_unique<MainWindow>(state, collaborators);
+    install_icon(*window);
+    window->create_widgets();
+    return window;
+}
+
+int run_program(int argc, char** argv, Collaborators collaborators) {
+    if (const Status folder = ensure_output_folder(); !folder) {
+        report_start_failure(argc, argv, folder.message());
+        return 1;
+    }
+    QApplication app(argc, argv);
+    ProgramState state;
+    const std::unique_ptr<MainWindow> window = build_window(state, collaborators);
+    window->show();
+    return QApplication::exec();
+}
+
+}  // namespace tovimo

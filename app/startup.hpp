@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "app/main_window.hpp"
+#include "app/program_state.hpp"
+
+class QWidget;
+
+namespace tovimo {
+
+// The icon file that start-up writes into the working folder for a moment.
+inline constexpr const char* kIconFile = "tovimo.ico";
+
+// Writes img1 to "tovimo.ico" in the working folder, hands it to the window
+// and deletes it. The icon is only cosmetic: when the file cannot be written or
+// loaded the window keeps the toolkit's default icon, and false comes back.
+bool install_icon(QWidget& window);
+
+// Start-up after the output folder (it needs a QApplication): the state at its
+// defaults, the window with its title and size, the icon, then the widgets.
+std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators collaborators);
+
+// The whole program: the output folder, the window and its event loop. A
+// missing output folder that cannot be created ends it with a message (a
+// message box when there is a display, always a line on stderr) and exit code 1.
+int run_program(int argc, char** argv, Collaborators collaborators);
+
+}  // namespace tovimo
