@@ -1,0 +1,626 @@
+// The main window as a teacher meets it: every widget where it belongs, with
+// its text, colours and size, the defaults after start-up, and what the
+// controls do when they are clicked.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/startup.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/random_source.hpp"
+#include "platform/xlsx_spreadsheet.hpp"
+
+using namespace tovimo;
+
+namespace {
+
+const QString kConfirmationHead = QStringLiteral("已生成文件 ");
+const QString kConfirmationTail = QStringLiteral(" (保存在C盘数学题文件夹内)");
+
+// A printer that records what it was asked to do and what the mouse cursor
+// looked like meanwhile; one step can be made to fail.
+class RecordingPrinter : public WorkbookPrinter {
+  public:
+    Status start_application() override { return step("start"); }
+    Status open_workbook(std::string_view path_stem) override {
+        opened = QString::fromUtf8(path_stem.data(), static_cast<qsizetype>(path_stem.size()));
+        return step("open");
+    }
+    Status print_out() override { return step("print"); }
+    Status close_workbook() override { return step("close"); }
+    Status quit() override { return step("quit"); }
+
+    QStringList steps;
+    QString opened;
+    QString failing_step;
+    bool busy_throughout = true;
+
+  private:
+    Status step(const char* name) {
+        steps << QLatin1String(name);
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor == nullptr || cursor->shape() != Qt::WaitCursor) busy_throughout = false;
+        if (failing_step == QLatin1String(name)) return Status::failure("打印机不在");
+        return Status::success();
+    }
+};
+
+// The 34 type buttons in creation order: name, text, x, y, and whether it is
+// one of the gray fill-in buttons.
+struct TypeButton {
+    const char* name;
+    const char* text;
+    int x;
+    int y;
+    bool gray;
+};
+const TypeButton kTypeButtons[] = {
+    {"b_in10_jia", "10以内-加法", 10, 140, false},
+    {"b_in10_jian", "10以内-减法", 10, 175, false},
+    {"b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210, false},
+    {"b_in10_lianjia", "10以内-连续加法", 10, 245, false},
+    {"b_in10_lianjian", "10以内-连续减法", 10, 280, false},
+    {"b_in10_lianjia_and_lianjian", "10以内-连续加法连续减法混合", 10, 315, false},
+    {"b_in10_lianjia_and_lianjian_ronghe", "10以内-连续加法连续减法融合", 10, 350, false},
+    {"b_in20_bujinweijia", "20以内-不进位加法", 10, 385, false},
+    {"b_in20_butuiweijian", "20以内-不退位减法", 10, 420, false},
+    {"b_in20_bujinweijia_and_butuiweijian", "20以内-不进位加法不退位减法混合", 10, 455, false},
+    {"b_in20_jinweijia", "20以内-进位加法", 10, 490, false},
+    {"b_in20_tuiweijian", "20以内-退位减法", 10, 525, false},
+    {"b_in20_jinweijia_and_tuiweijian", "20以内-进位加法退位减法混合", 230, 140, false},
+    {"b_in20_jia", "20以内-加法", 230, 175, false},
+    {"b_in20_jian", "20以内-减法", 230, 210, false},
+    {"b_in20_jia_and_jian", "20以内-加法减法混合", 230, 245, false},
+    {"b_in20_lianjia", "20以内-连续加法", 230, 280, false},
+    {"b_in20_lianjian", "20以内-连续减法", 230, 315, false},
+    {"b_in20_lianjia_and_lianjian", "20以内-连续加法连续减法混合", 230, 350, false},
+    {"b_in20_lianjia_and_lianjian_ronghe", "20以内-连续加法连续减法融合", 230, 385, false},
+    {"b_in100_jinweijia_1w", "100以内-进位加法（1位数）", 230, 420, false},
+    {"b_in100_jinweijia_2w", "100以内-进位加法（2位数）", 230, 455, false},
+    {"b_in100_tuiweijian_1w", "100以内-退位减法（1位数）", 230, 490, false},
+    {"b_in100_tuiweijian_2w", "100以内-退位减法（2位数）", 230, 525, false},
+    {"b_in100_lianjia", "100以内-连续加法", 450, 140, false},
+    {"b_in100_lianjian", "100以内-连续减法", 450, 175, false},
+    {"b_in100_lianjia_and_lianjian", "100以内-连续加法连续减法混合", 450, 210, false},
+    {"b_in100_lianjia_and_lianjian_ronghe", "100以内-连续加法连续减法融合", 450, 245, false},
+    {"b_in10_tiankongti", "10以内-填空题", 450, 280, true},
+    {"b_in10_tiankongti_2", "10以内-填空题(2)", 450, 315, true},
+    {"b_in20_tiankongti", "20以内-填空题", 450, 350, true},
+    {"b_in20_tiankongti_2", "20以内-填空题(2)", 450, 385, true},
+    {"b_in100_tiankongti", "100以内-填空题", 450, 420, true},
+    {"b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455, true},
+};
+
+// The sheet title behind a button text: the hyphen after "以内" out, the
+// full-width brackets of the digit counts back to ASCII.
+QString sheet_title_of(QString button_text) {
+    button_text.replace(QStringLiteral("以内-"), QStringLiteral("以内"));
+    button_text.replace(QStringLiteral("（"), QStringLiteral("("));
+    button_text.replace(QStringLiteral("）"), QStringLiteral(")"));
+    return button_text;
+}
+
+QString text_of(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (auto* box = qobject_cast<const QPlainTextEdit*>(widget)) return box->toPlainText();
+    return {};
+}
+
+const QRegularExpression kAboutText(
+    QStringLiteral("\\A版本：v1\\.5\\.4\n作者：\\S.*\n发布时间：\\d{4}年\\d{1,2}月\\d{1,2}日 "
+                   "{12}原帖地址:\\S+\\z"));
+
+// An operand 0 standing on its own in a problem text.
+const QRegularExpression kZeroOperand(QStringLiteral("(?<![0-9])0(?![0-9])"));
+
+// The workbook as an independent reader sees it: sheet names and cell texts.
+std::optional<QJsonObject> read_workbook(const QString& file) {
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({"sheets": book.sheetnames,
+                  "first": {c.coordinate: c.value for row in book.worksheets[0].iter_rows()
+                            for c in row if c.value not in (None, "")}}))
+)"),
+                                                      file});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning() << reader.readAllStandardError();
+        return std::nullopt;
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void widget_table_data();
+    void widget_table();
+    void later_widgets_lie_on_top();
+    void sizes_count_characters_data();
+    void sizes_count_characters();
+    void text_boxes_hold_their_characters_and_lines_data();
+    void text_boxes_hold_their_characters_and_lines();
+    void top_banner_stays_centred();
+    void defaults_after_start_up();
+    void every_type_button_writes_its_own_workbook_data();
+    void every_type_button_writes_its_own_workbook();
+    void forty_sheets_then_a_button_makes_forty_sheets();
+    void fifty_problems_changes_file_name_and_preview();
+    void unticking_exclude_zero_lets_zeros_in();
+    void typing_into_the_boxes_changes_nothing_read();
+    void controls_and_variables_never_disagree();
+    void print_button_data();
+    void print_button();
+
+  private:
+    template <class W = QWidget>
+    W* widget(const char* name) {
+        W* found = window_->findChild<W*>(QLatin1String(name));
+        if (found == nullptr) qWarning("no widget %s", name);
+        return found;
+    }
+    QString t1() { return widget<QPlainTextEdit>("t1")->toPlainText(); }
+    QString t2() { return widget<QPlainTextEdit>("t2")->toPlainText(); }
+    void click(const char* name) { QTest::mouseClick(widget(name), Qt::LeftButton); }
+    QString workbook(const QString& stem) {
+        return QString::fromStdString(workbook_file(stem.toStdString()).string());
+    }
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<QTemporaryDir> working_folder_;
+    std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<XlsxSpreadsheet> spreadsheet_;
+    std::unique_ptr<RecordingPrinter> printer_;
+    std::unique_ptr<SystemRandomSource> random_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+void MainWindowTest::init() {
+    home_ = std::make_unique<QTemporaryDir>();
+    working_folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid() && working_folder_->isValid());
+    qputenv("HOME", QFile::encodeName(home_->path()));
+    QVERIFY(QDir::setCurrent(working_folder_->path()));
+    QVERIFY(ensure_output_folder().ok());
+
+    state_ = std::make_unique<ProgramState>();
+    spreadsheet_ = std::make_unique<XlsxSpreadsheet>();
+    printer_ = std::make_unique<RecordingPrinter>();
+    random_ = std::make_unique<SystemRandomSource>();
+    window_ = build_window(*state_, {*spreadsheet_, *printer_, *random_});
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void MainWindowTest::cleanup() {
+    window_.reset();  // before the state its controls observe
+    state_.reset();
+    QDir::setCurrent(QDir::tempPath());
+    working_folder_.reset();
+    home_.reset();
+}
+
+void MainWindowTest::widget_table_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("position");  // x -1: packed at the top edge, centred
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("foreground");
+
+    auto row = [](const char* name, const char* kind, const char* text, QPoint at,
+                  const char* background = "", const char* foreground = "") {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                            << QString::fromUtf8(text) << at << QString::fromLatin1(background)
+                            << QString::fromLatin1(foreground);
+    };
+    row("l", "QLabel", "电脑必须已经安装了wps或office", {-1, 0}, "red", "white");
+    row("l2", "QLabel", "            1.选择张数        2.选择题型        3.开始打印            ",
+        {320, 25}, "red", "white");
+    row("l3", "QLabel", "|", {500, 50});
+    row("l5", "QLabel", "--- 打 印 预 览 ---", {845, 58});
+    row("t1", "QPlainTextEdit", "(the about text)", {12, 85});
+    row("t2", "QPlainTextEdit", "", {660, 84});
+    row("rdb1", "QRadioButton", "1张", {27, 50});
+    row("rdb2", "QRadioButton", "2张", {83, 50});
+    row("rdb3", "QRadioButton", "3张", {139, 50});
+    row("rdb5", "QRadioButton", "5张", {196, 50});
+    row("rdb10", "QRadioButton", "10张", {256, 50});
+    row("rdb20", "QRadioButton", "20张", {316, 50});
+    row("rdb30", "QRadioButton", "30张", {376, 50});
+    row("rdb40", "QRadioButton", "40张", {441, 50});
+    row("chu_0", "QCheckBox", "除 '0'", {515, 50});
+    row("chuti_50", "QCheckBox", "50 题", {571, 50});
+    for (const TypeButton& b : kTypeButtons) {
+        row(b.name, "QPushButton", b.text, {b.x, b.y}, b.gray ? "gray" : "", b.gray ? "white" : "");
+    }
+    row("b_daying", "QPushButton", "开 始 打 印", {450, 491}, "green", "white");
+}
+
+void MainWindowTest::widget_table() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QPoint, position);
+    QFETCH(QString, background);
+    QFETCH(QString, foreground);
+
+    QWidget* w = widget(name.toLatin1().constData());
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->parentWidget(), window_.get());
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
+    if (name == QLatin1String("t1")) {
+        QVERIFY2(kAboutText.match(text_of(w)).hasMatch(), qPrintable(text_of(w)));
+    } else {
+        QCOMPARE(text_of(w), text);
+    }
+
+    if (position.x() < 0) {
+        QCOMPARE(w->y(), 0);
+        QCOMPARE(w->x(), (window_->width() - w->width()) / 2);
+    } else {
+        QCOMPARE(w->pos(), position);
+    }
+
+    if (background.isEmpty()) {
+        QVERIFY(w->styleSheet().isEmpty());
+        QCOMPARE(w->palette().color(w->backgroundRole()),
+                 QApplication::palette(w).color(w->backgroundRole()));
+        QCOMPARE(w->palette().color(w->foregroundRole()),
+                 QApplication::palette(w).color(w->foregroundRole()));
+        return;
+    }
+    QCOMPARE(w->palette().color(w->foregroundRole()), QColor(foreground));
+    // The colour on screen: in a label's margin, or inside a button's border
+    // left of its centred text.
+    const QPoint sample = qobject_cast<QLabel*>(w) ? QPoint(1, 1) : QPoint(4, w->height() / 2);
+    const QImage image = w->grab().toImage();
+    QCOMPARE(image.pixelColor(sample * image.devicePixelRatio()), QColor(background));
+}
+
+void MainWindowTest::later_widgets_lie_on_top() {
+    QStringList expected = {"l",     "l2",    "l3",    "l5",      "t1",    "t2",
+                            "rdb1",  "rdb2",  "rdb3",  "rdb5",    "rdb10", "rdb20",
+                            "rdb30", "rdb40", "chu_0", "chuti_50"};
+    for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
+    expected << QStringLiteral("b_daying");
+
+    // The stacking order of siblings, bottom first.
+    QStringList stacking;
+    std::vector<QWidget*> widgets;
+    for (QObject* child : window_->children()) {
+        if (auto* w = qobject_cast<QWidget*>(child)) {
+            stacking << w->objectName();
+            widgets.push_back(w);
+        }
+    }
+    QCOMPARE(stacking, expected);
+
+    // Where two overlap, the later one is the one under the mouse.
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        for (std::size_t j = i + 1; j < widgets.size(); ++j) {
+            const QRect overlap = widgets[i]->geometry() & widgets[j]->geometry();
+            if (overlap.isEmpty()) continue;
+            QWidget* top = window_->childAt(overlap.center());
+            while (top != nullptr && top->parentWidget() != window_.get())
+                top = top->parentWidget();
+            QCOMPARE(top, widgets[j]);
+        }
+    }
+}
+
+void MainWindowTest::sizes_count_characters_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("columns");  // 0: fits its text
+    QTest::addColumn<int>("lines");
+
+    for (const char* name : {"l", "l2", "l3", "l5", "rdb1", "rdb2", "rdb3", "rdb5", "rdb10",
+                             "rdb20", "rdb30", "rdb40", "chu_0", "chuti_50"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << 0 << 0;
+    }
+    for (const TypeButton& b : kTypeButtons) {
+        QTest::newRow(b.name) << QString::fromLatin1(b.name) << 27 << 1;
+    }
+    QTest::newRow("b_daying") << QStringLiteral("b_daying") << 27 << 3;
+}
+
+void MainWindowTest::sizes_count_characters() {
+    QFETCH(QString, name);
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+
+    QWidget* w = widget(name.toLatin1().constData());
+    QVERIFY(w != nullptr);
+    const QFontMetricsF metrics(w->font());
+    const qreal text_width = metrics.horizontalAdvance(text_of(w));
+    QVERIFY2(w->width() >= text_width && w->height() >= metrics.height(),
+             qPrintable(QStringLiteral("%1 does not fit its text").arg(name)));
+    QVERIFY(QRect(0, 0, kWindowWidth, kWindowHeight).contains(w->geometry()));
+    if (columns == 0) return;
+
+    // A character-cell toolkit: characters are counted in widths of "0" and
+    // lines in line spacings of the widget's own font, plus a few pixels of
+    // padding and border.
+    const qreal column_width = metrics.horizontalAdvance(QLatin1Char('0'));
+    QVERIFY2(w->width() >= columns * column_width && w->width() <= columns * column_width + 8,
+             qPrintable(QString::number(w->width())));
+    QVERIFY2(w->height() >= lines * metrics.lineSpacing() &&
+                 w->height() <= lines * metrics.lineSpacing() + 12,
+             qPrintable(QString::number(w->height())));
+}
+
+void MainWindowTest::text_boxes_hold_their_characters_and_lines_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("t1") << QStringLiteral("t1") << 90 << 3;
+    QTest::newRow("t2") << QStringLiteral("t2") << 75 << 36;
+}
+
+void MainWindowTest::text_boxes_hold_their_characters_and_lines() {
+    QFETCH(QString, name);
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+
+    auto* box = widget<QPlainTextEdit>(name.toLatin1().constData());
+    QVERIFY(box != nullptr);
+    QVERIFY(QFontInfo(box->font()).fixedPitch());
+    QVERIFY2(QRect(0, 0, kWindowWidth, kWindowHeight).contains(box->geometry()),
+             "the whole box must lie inside the window");
+
+    auto laid_out_lines = [&](const QString& text) {
+        box->setPlainText(text);
+        QCoreApplication::processEvents();
+        return box->document()->lineCount();
+    };
+    // `columns` characters stand on one line, one more wraps.
+    QCOMPARE(laid_out_lines(QString(columns, QLatin1Char('0'))), 1);
+    QCOMPARE(laid_out_lines(QString(columns + 1, QLatin1Char('0'))), 2);
+    // `lines` lines are all in view, one more needs scrolling.
+    QStringList full;
+    for (int i = 0; i < lines; ++i) full << QString::number(i);
+    laid_out_lines(full.join(QLatin1Char('\n')));
+    QCOMPARE(box->verticalScrollBar()->maximum(), 0);
+    full << QStringLiteral("one more");
+    laid_out_lines(full.join(QLatin1Char('\n')));
+    QVERIFY(box->verticalScrollBar()->maximum() > 0);
+}
+
+void MainWindowTest::top_banner_stays_centred() {
+    auto* l = widget("l");
+    window_->resize(900, 570);
+    QCoreApplication::processEvents();
+    QCOMPARE(l->pos(), QPoint((900 - l->width()) / 2, 0));
+}
+
+void MainWindowTest::defaults_after_start_up() {
+    QCOMPARE(window_->objectName(), QStringLiteral("windows"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Tovimo-小学数学出题机v1.5.4"));
+    QCOMPARE(window_->size(), QSize(1200, 570));
+    QVERIFY(!window_->windowIcon().availableSizes().isEmpty());
+
+    QCOMPARE(state_->var.get(), 1);
+    for (const char* name : {"rdb1", "rdb2", "rdb3", "rdb5", "rdb10", "rdb20", "rdb30", "rdb40"}) {
+        QCOMPARE(widget<QRadioButton>(name)->isChecked(), QByteArray(name) == "rdb1");
+    }
+    QCOMPARE(state_->var_chu0.get(), 1);
+    QVERIFY(widget<QCheckBox>("chu_0")->isChecked());
+    QCOMPARE(state_->var_chuti_50.get(), 0);
+    QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
+    QCOMPARE(state_->tishu, 100);
+    QVERIFY(state_->readyfor_print.empty());
+    QVERIFY2(kAboutText.match(t1()).hasMatch(), qPrintable(t1()));
+    QVERIFY(t2().isEmpty());
+    QVERIFY(!QFile::exists(QStringLiteral("tovimo.ico")));
+    QVERIFY(QDir(working_folder_->path()).isEmpty());
+}
+
+void MainWindowTest::every_type_button_writes_its_own_workbook_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    for (const TypeButton& b : kTypeButtons) {
+        QTest::newRow(b.name) << QString::fromLatin1(b.name)
+                              << sheet_title_of(QString::fromUtf8(b.text));
+    }
+}
+
+void MainWindowTest::every_type_button_writes_its_own_workbook() {
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+
+    const QString stem = QStringLiteral("C:/数学题/") + title + QStringLiteral("100题");
+    QVERIFY(!QFile::exists(workbook(stem)));
+    click(name.toLatin1().constData());
+
+    QVERIFY2(QFile::exists(workbook(stem)), qPrintable(workbook(stem)));
+    QCOMPARE(QDir(QString::fromStdString(real_path("C:/数学题").string())).entryList(QDir::Files),
+             QStringList{title + QStringLiteral("100题.xlsx")});
+    QCOMPARE(t1(), kConfirmationHead + stem + kConfirmationTail);
+    QCOMPARE(QString::fromStdString(state_->readyfor_print), stem);
+    QVERIFY(t2().section(QLatin1Char('\n'), 0, 0).startsWith(QStringLiteral("班级     姓名")));
+    QVERIFY(t2().section(QLatin1Char('\n'), 0, 0).endsWith(title + QStringLiteral("     ")));
+}
+
+void MainWindowTest::forty_sheets_then_a_button_makes_forty_sheets() {
+    click("rdb40");
+    QCOMPARE(state_->var.get(), 40);
+    QVERIFY(widget<QRadioButton>("rdb40")->isChecked());
+    QVERIFY(!widget<QRadioButton>("rdb1")->isChecked());
+    click("b_in10_jia");
+    const QString file = workbook(QStringLiteral("C:/数学题/10以内加法100题"));
+    const auto book = read_workbook(file);
+    QVERIFY(book.has_value());
+    const QJsonArray sheets = (*book)[QStringLiteral("sheets")].toArray();
+    QCOMPARE(sheets.size(), 40);
+    for (const auto& sheet : sheets) {
+        QVERIFY(sheet.toString().compare(QStringLiteral("sheet1"), Qt::CaseInsensitive) != 0);
+    }
+
+    // Choosing again afterwards leaves the saved workbook alone.
+    const QByteArray saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    click("rdb1");
+    QCOMPARE(state_->var.get(), 1);
+    QFile again(file);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), saved);
+}
+
+void MainWindowTest::fifty_problems_changes_file_name_and_preview() {
+    click("b_in10_jia");
+    const QString preview_100 = t2();
+    QCOMPARE(preview_100.count(QStringLiteral(" = ")), 100);
+
+    click("chuti_50");
+    QCOMPARE(state_->var_chuti_50.get(), 1);
+    QCOMPARE(state_->tishu, 50);
+    click("b_in10_jia");
+    const QString stem_50 = QStringLiteral("C:/数学题/10以内加法50题");
+    QCOMPARE(t1(), kConfirmationHead + stem_50 + kConfirmationTail);
+    QVERIFY(QFile::exists(workbook(stem_50)));
+    QCOMPARE(t2().count(QStringLiteral(" = ")), 50);
+    QVERIFY(!t2().endsWith(QLatin1Char('\n')));
+    const auto book = read_workbook(workbook(stem_50));
+    QVERIFY(book.has_value());
+    const QJsonObject cells = (*book)[QStringLiteral("first")].toObject();
+    QVERIFY(cells.contains(QStringLiteral("A27")) && !cells.contains(QStringLiteral("E27")));
+
+    click("chuti_50");
+    QCOMPARE(state_->var_chuti_50.get(), 0);
+    QCOMPARE(state_->tishu, 100);
+    click("b_in10_jia");
+    QCOMPARE(t1(),
+             kConfirmationHead + QStringLiteral("C:/数学题/10以内加法100题") + kConfirmationTail);
+    QCOMPARE(t2().count(QStringLiteral(" = ")), 100);
+}
+
+void MainWindowTest::unticking_exclude_zero_lets_zeros_in() {
+    // With zeros excluded none of 100 problems holds one; allowed, a sheet
+    // without any is as likely as (45/66)^100, about 1e-17.
+    click("b_in10_jia");
+    QVERIFY2(!kZeroOperand.match(t2()).hasMatch(), qPrintable(t2()));
+
+    click("chu_0");
+    QCOMPARE(state_->var_chu0.get(), 0);
+    QVERIFY(!kZeroOperand.match(t2()).hasMatch());  // nothing changes until the next press
+    click("b_in10_jia");
+    QVERIFY2(kZeroOperand.match(t2()).hasMatch(), qPrintable(t2()));
+
+    click("chu_0");
+    QCOMPARE(state_->var_chu0.get(), 1);
+    click("b_in10_jia");
+    QVERIFY(!kZeroOperand.match(t2()).hasMatch());
+}
+
+void MainWindowTest::typing_into_the_boxes_changes_nothing_read() {
+    for (const char* name : {"t1", "t2"}) {
+        auto* box = widget<QPlainTextEdit>(name);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("40 50 0 C:/x"));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QVERIFY(t1().contains(QStringLiteral("40 50 0 C:/x")));
+    QCOMPARE(state_->var.get(), 1);
+    QCOMPARE(state_->var_chu0.get(), 1);
+    QCOMPARE(state_->var_chuti_50.get(), 0);
+    QCOMPARE(state_->tishu, 100);
+    QVERIFY(state_->readyfor_print.empty());
+
+    // The next command replaces what was typed, whole.
+    click("b_in10_jia");
+    QCOMPARE(t1(),
+             kConfirmationHead + QStringLiteral("C:/数学题/10以内加法100题") + kConfirmationTail);
+    QVERIFY(t2().startsWith(QStringLiteral("班级     ")));
+    QVERIFY(!t2().contains(QStringLiteral("C:/x")));
+}
+
+void MainWindowTest::controls_and_variables_never_disagree() {
+    state_->var.set(5);
+    QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
+    QVERIFY(!widget<QRadioButton>("rdb1")->isChecked());
+    state_->var.set(7);  // no radio button stands for 7
+    for (auto* radio : window_->findChildren<QRadioButton*>()) QVERIFY(!radio->isChecked());
+    click("rdb20");
+    QCOMPARE(state_->var.get(), 20);
+
+    state_->var_chu0.set(0);
+    QVERIFY(!widget<QCheckBox>("chu_0")->isChecked());
+    widget<QCheckBox>("chu_0")->setChecked(true);
+    QCOMPARE(state_->var_chu0.get(), 1);
+
+    state_->var_chuti_50.set(1);
+    QVERIFY(widget<QCheckBox>("chuti_50")->isChecked());
+    state_->var_chuti_50.set(0);
+    QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
+}
+
+void MainWindowTest::print_button_data() {
+    QTest::addColumn<bool>("generate_first");
+    QTest::addColumn<QString>("failing_step");
+    QTest::addColumn<bool>("printing_line");
+
+    QTest::newRow("before any generation: the hint only") << false << QString() << false;
+    QTest::newRow("after a generation: printed") << true << QString() << true;
+    QTest::newRow("office suite missing") << true << QStringLiteral("start") << false;
+    QTest::newRow("printer refuses") << true << QStringLiteral("print") << false;
+}
+
+// The print button runs the print command on the window's state and status
+// box, under a busy cursor that is restored however the command ends.
+void MainWindowTest::print_button() {
+    QFETCH(bool, generate_first);
+    QFETCH(QString, failing_step);
+    QFETCH(bool, printing_line);
+
+    const QString stem = QStringLiteral("C:/数学题/10以内减法100题");
+    if (generate_first) click("b_in10_jian");
+    printer_->failing_step = failing_step;
+    click("b_daying");
+
+    QVERIFY2(printer_->busy_throughout, "the busy cursor shows while the office suite works");
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    if (!generate_first) {
+        QVERIFY(printer_->steps.isEmpty());
+        QCOMPARE(t1(), QStringLiteral("请先点击题目按钮，待文件生成后再点打印按钮!!!"));
+        return;
+    }
+    QVERIFY(!printer_->steps.isEmpty());
+    if (failing_step != QLatin1String("start")) QCOMPARE(printer_->opened, stem);
+    QVERIFY(t1().startsWith(kConfirmationHead + stem + kConfirmationTail));
+    QCOMPARE(t1().endsWith(QStringLiteral("\n文件打印中...（每一张题目都不一样）")), printing_line);
+    QCOMPARE(QString::fromStdString(state_->readyfor_print), stem);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
