@@ -1,0 +1,44 @@
+"""Prints what openpyxl reads from a workbook, one fact a line, tab-separated:
+
+    sheet   <name>                      in tab order
+    active  <index of the active sheet>
+    then for every sheet, after a line "in <name>":
+    width   <column letter>  <width>    every column that has a width
+    height  <row>  <height or default>  rows 1 to 53
+    cell    <A1 name>  <type>  <text>   every cell that holds a value, row by row
+
+Run with Debian's /usr/bin/python3, which has python3-openpyxl.
+"""
+
+import sys
+
+import openpyxl
+from openpyxl.utils import get_column_letter
+
+
+def dump(path):
+    book = openpyxl.load_workbook(path)
+    for name in book.sheetnames:
+        print(f"sheet\t{name}")
+    print(f"active\t{book.index(book.active)}")
+    for sheet in book.worksheets:
+        print(f"in\t{sheet.title}")
+        # A <col> element spans min..max; openpyxl keeps it under its first letter.
+        widths = {}
+        for dimension in sheet.column_dimensions.values():
+            if dimension.customWidth and dimension.width is not None:
+                for column in range(dimension.min, dimension.max + 1):
+                    widths[column] = dimension.width
+        for column in sorted(widths):
+            print(f"width\t{get_column_letter(column)}\t{widths[column]!r}")
+        for row in range(1, 54):
+            height = sheet.row_dimensions[row].height
+            print(f"height\t{row}\t{'default' if height is None else repr(height)}")
+        for row in sheet.iter_rows():
+            for cell in row:
+                if cell.value is not None:
+                    print(f"cell\t{cell.coordinate}\t{cell.data_type}\t{cell.value}")
+
+
+for workbook in sys.argv[1:]:
+    dump(workbook)

@@ -1,0 +1,186 @@
+#pragma once
+
+// What the workbook tests share: a temporary home folder, a recording wrapper
+// around the workbook writer, the expected sheets worked out from the cell map,
+// and running external programs.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program_state.hpp"
+#include "fakes.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/xlsx_spreadsheet.hpp"
+#include "worksheet/engine.hpp"
+#include "worksheet/generate.hpp"
+
+namespace tovimo::testing {
+
+namespace fs = std::filesystem;
+
+// HOME points at a fresh temporary folder for the life of the fixture, so
+// "C:/数学题" is <that folder>/数学题.
+class TempHome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tovimo-home-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        const char* old = std::getenv("HOME");
+        old_home_ = old ? old : "";
+        setenv("HOME", home_.c_str(), 1);
+        // Start-up's folder step, as the window runs it before any command.
+        ASSERT_TRUE(ensure_output_folder().ok());
+    }
+    void TearDown() override {
+        setenv("HOME", old_home_.c_str(), 1);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(home_, ec)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::remove_all(home_, ec);
+    }
+    fs::path folder() const { return home_ / fs::path(u8"数学题"); }
+
+    fs::path home_;
+    std::string old_home_;
+};
+
+// Forwards to the workbook writer and keeps a copy of the workbook as it
+// stood when it was saved (the command closes it right after).
+class KeepSaved final : public SpreadsheetAutomation {
+  public:
+    Status start_instance() override { return inner.start_instance(); }
+    Status add_sheet(SheetId& added) override { return inner.add_sheet(added); }
+    Status set_column_width(SheetId s, std::string_view r, double w) override {
+        return inner.set_column_width(s, r, w);
+    }
+    Status set_row_height(SheetId s, std::string_view r, double h) override {
+        return inner.set_row_height(s, r, h);
+    }
+    Status write_row(SheetId s, std::string_view c, const std::vector<std::string>& t) override {
+        return inner.write_row(s, c, t);
+    }
+    Status write_column(SheetId s, std::string_view c, const std::vector<std::string>& t) override {
+        return inner.write_column(s, c, t);
+    }
+    Status clear_range(SheetId s, std::string_view r) override { return inner.clear_range(s, r); }
+    Status delete_sheet(std::string_view name) override { return inner.delete_sheet(name); }
+    Status save_as(std::string_view stem) override {
+        if (inner.workbook() != nullptr) saved = *inner.workbook();
+        return inner.save_as(stem);
+    }
+    Status close_workbook() override { return inner.close_workbook(); }
+    Status quit() override { return inner.quit(); }
+
+    XlsxSpreadsheet inner;
+    std::optional<XlsxWorkbook> saved;
+};
+
+// One generate command through the workbook writer, with seeded problems.
+struct Generation {
+    ProgramState state;
+    FakeTextBox t1;
+    FakeTextBox t2;
+    KeepSaved spreadsheet;
+
+    void run(const ProblemType& type, int sheets, bool fifty, unsigned seed) {
+        state.var.set(sheets);
+        state.var_chuti_50.set(fifty ? 1 : 0);
+        timu(state);
+        SeededRandom random(seed);
+        GenerateContext context{state, t1, t2, spreadsheet, random};
+        generate_workbook(type, context);
+    }
+};
+
+// The problem lists a generation with this seed builds, in the order generated.
+inline std::vector<std::vector<std::string>> replay_lists(const ProblemType& type, int sheets,
+                                                          unsigned seed, int var_chu0 = 1) {
+    SeededRandom random(seed);
+    ControlVariable zero_flag{var_chu0};
+    std::vector<std::vector<std::string>> lists;
+    for (int i = 0; i < sheets; ++i) lists.push_back(build_questions(type, zero_flag, random));
+    return lists;
+}
+
+// What a cell of a sheet shows by the cell map, for a sheet of `problems`.
+// Rows and columns from 0.
+inline std::string expected_cell(int row, int column, const std::vector<std::string>& problems,
+                                 std::string_view sheet_title, bool fifty) {
+    static const char* const kHeader[] = {"班级", "姓名", "学号", "时间", "得分"};
+    if (row == 0) {
+        if (column < 5) return kHeader[column];
+        return column == 5 ? std::string(sheet_title) : "";
+    }
+    // Problems stand in columns A, C, E, G on rows 3, 5, ..., 51.
+    const int sheet_row = row + 1;
+    if (column % 2 != 0 || column > 6 || sheet_row < 3 || sheet_row > 51 || sheet_row % 2 == 0) {
+        return "";
+    }
+    const int k = (sheet_row - 3) / 2;
+    const int problem = (column / 2) * 25 + k;
+    // 50-problem mode keeps 13 of columns A and C and 12 of columns E and G.
+    if (fifty && k >= (column < 4 ? 13 : 12)) return "";
+    return problems[static_cast<std::size_t>(problem)];
+}
+
+struct CommandResult {
+    int exit_code = -1;
+    std::string output;  // stdout only
+};
+
+inline CommandResult run_command(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+inline std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+inline std::string file_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace tovimo::testing

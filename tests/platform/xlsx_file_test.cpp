@@ -1,0 +1,291 @@
+// The saved workbook file: read back by an independent reader (openpyxl),
+// replaced whole by a later save, and left exactly as it was by a save that fails.
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.hpp"
+#include "workbook_test_support.hpp"
+
+namespace tovimo::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr unsigned kSeed = 7;
+
+// What dump_workbook.py prints for the workbook of `lists` (in the order
+// generated), worked out from the cell map.
+std::vector<std::string> expected_dump(const ProblemType& type,
+                                       const std::vector<std::vector<std::string>>& lists,
+                                       bool fifty) {
+    const int n = static_cast<int>(lists.size());
+    std::vector<std::string> lines;
+    for (int number = n + 1; number >= 2; --number)
+        lines.push_back("sheet\tSheet" + std::to_string(number));
+    lines.push_back("active\t0");
+    for (int tab = 0; tab < n; ++tab) {
+        const auto& list = lists[static_cast<std::size_t>(n - 1 - tab)];
+        lines.push_back("in\tSheet" + std::to_string(n + 1 - tab));
+        // A width of 9.5 characters is stored as 9.5 characters plus 5 pixels of
+        // padding, in 1/256 of a 7-pixel character: 72 px / 7 = 10.28515625.
+        // openpyxl reads back the stored number.
+        for (char column = 'A'; column <= 'G'; ++column) {
+            lines.push_back(std::string("width\t") + column + "\t10.28515625");
+        }
+        for (int row = 1; row <= 53; ++row) {
+            lines.push_back("height\t" + std::to_string(row) +
+                            (row <= 51 ? "\t13.5" : "\tdefault"));
+        }
+        for (int row = 0; row < 53; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                const std::string text = expected_cell(row, column, list, type.sheet_title, fifty);
+                if (text.empty()) continue;
+                lines.push_back("cell\t" + std::string(1, static_cast<char>('A' + column)) +
+                                std::to_string(row + 1) + "\ts\t" + text);
+            }
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> openpyxl_dump(const fs::path& workbook) {
+    const CommandResult result =
+        run_command("/usr/bin/python3 " + shell_quoted(TOVIMO_DUMP_WORKBOOK_SCRIPT) + " " +
+                    shell_quoted(workbook.string()));
+    EXPECT_EQ(result.exit_code, 0) << "openpyxl could not read " << workbook;
+    return lines_of(result.output);
+}
+
+class ReadBackTest : public TempHome, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadBackTest, OpenpyxlReadsTheCellMapWidthsAndHeights) {
+    const bool fifty = GetParam();
+    // Three-number problems end in a blank ("12 + 30 + 5 = "), which must survive.
+    const ProblemType& type = catalogue::in100_lianjia;
+    Generation generation;
+    generation.run(type, 3, fifty, kSeed);
+    const std::string stem = workbook_path_stem(type, fifty ? 50 : 100);
+    ASSERT_EQ(generation.t1.text, confirmation_line(stem));
+
+    EXPECT_EQ(openpyxl_dump(workbook_file(stem)),
+              expected_dump(type, replay_lists(type, 3, kSeed), fifty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadBackTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Fifty" : "Hundred"; });
+
+TEST_F(TempHome, ALaterSaveReplacesTheWorkbookWhole) {
+    ::umask(022);
+    const ProblemType& type = catalogue::in10_jian;
+    const fs::path file = workbook_file(workbook_path_stem(type, 100));
+    Generation first;
+    first.run(type, 2, false, 1);
+    const std::string first_bytes = file_bytes(file);
+    Generation second;
+    second.run(type, 1, false, 2);
+    ASSERT_EQ(second.t1.text, confirmation_line(workbook_path_stem(type, 100)));
+
+    // Only the workbook stands in the folder: no temporary file is left.
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
+    EXPECT_THAT(entries, ::testing::ElementsAre(file));
+    EXPECT_NE(file_bytes(file), first_bytes);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644)) << "the mode of any new file";
+    EXPECT_EQ(openpyxl_dump(file), expected_dump(type, replay_lists(type, 1, 2), false));
+}
+
+// A real spreadsheet application opens every workbook and prints each sheet
+// on one page (with the Carlito font installed; without it a sheet spills onto
+// two pages). One LibreOffice run converts the whole table.
+TEST_F(TempHome, LibreOfficePrintsEachSheetOnOnePage) {
+    struct Row {
+        const ProblemType& type;
+        int sheets;
+        bool fifty;
+    };
+    const Row rows[] = {
+        {catalogue::in10_jia, 1, false},
+        {catalogue::in100_lianjia_and_lianjian_ronghe, 3, false},  // the longest title
+        {catalogue::in100_tiankongti_2, 5, true},                  // the longest problems
+        {catalogue::in100_lianjia, 40, false},
+    };
+    std::string files;
+    for (const Row& row : rows) {
+        Generation generation;
+        generation.run(row.type, row.sheets, row.fifty, kSeed);
+        ASSERT_EQ(generation.state.readyfor_print,
+                  workbook_path_stem(row.type, row.fifty ? 50 : 100))
+            << generation.t1.text;
+        files += " " + shell_quoted(workbook_file(generation.state.readyfor_print).string());
+    }
+    const fs::path pdf = home_ / "pdf";
+    const CommandResult converted = run_command(
+        "soffice -env:UserInstallation=" + shell_quoted("file://" + (home_ / "office").string()) +
+        " --headless --convert-to pdf --outdir " + shell_quoted(pdf.string()) + files + " 2>&1");
+    ASSERT_EQ(converted.exit_code, 0) << converted.output;
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type.key));
+        fs::path out =
+            pdf / workbook_file(workbook_path_stem(row.type, row.fifty ? 50 : 100)).filename();
+        out.replace_extension(".pdf");
+        const CommandResult info = run_command("pdfinfo " + shell_quoted(out.string()));
+        ASSERT_EQ(info.exit_code, 0) << converted.output;
+        std::string pages;
+        for (const std::string& line : lines_of(info.output)) {
+            if (line.starts_with("Pages:")) pages = line.substr(line.find_last_of(' ') + 1);
+        }
+        EXPECT_EQ(pages, std::to_string(row.sheets));
+    }
+}
+
+// ---------------------------------------------------------------- failing saves
+
+constexpr uid_t kNobody = 65534;
+
+struct SaveFailure {
+    const char* name;
+    // Puts the obstacle in place: home, output folder, workbook file.
+    void (*obstruct)(const fs::path&, const fs::path&, const fs::path&);
+    bool earlier_workbook;   // a workbook saved by an earlier command stands there first
+    bool unprivileged;       // root may write anywhere; the save then runs as nobody
+    rlim_t file_size_limit;  // bytes the save may write, 0 for no limit
+    const char* reason;      // the system's reason that the line names
+};
+void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
+
+std::map<fs::path, std::string> snapshot(const fs::path& home) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        files[entry.path()] = entry.is_directory() ? "<folder>" : file_bytes(entry.path());
+    }
+    return files;
+}
+
+void write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Runs the generation in a child process, which takes the case's privileges
+// and limits; returns t1 and readyfor_print as the child left them.
+std::pair<std::string, std::string> generate_in_child(Generation& generation,
+                                                      const SaveFailure& c) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {"pipe failed", ""};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        if (c.unprivileged && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(3);
+            }
+        }
+        if (c.file_size_limit != 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            const rlimit limit{c.file_size_limit, c.file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
+        }
+        generation.run(catalogue::in10_jia, 1, false, kSeed);
+        write_all(pipe_fds[1], generation.t1.text + '\0' + generation.state.readyfor_print);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string received;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        received.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    const std::size_t nul = received.find('\0');
+    if (nul == std::string::npos) return {received, ""};
+    return {received.substr(0, nul), received.substr(nul + 1)};
+}
+
+class SaveFailureTest : public TempHome, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveFailureTest, ShowsTheFailureAndChangesNoFile) {
+    const SaveFailure& c = GetParam();
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    const fs::path workbook = workbook_file(stem);
+
+    Generation generation;
+    if (c.earlier_workbook) {
+        Generation earlier;
+        earlier.run(catalogue::in10_jia, 2, false, kSeed + 1);
+        ASSERT_EQ(earlier.state.readyfor_print, stem) << earlier.t1.text;
+        generation.state.readyfor_print = stem;
+    } else {
+        generation.state.readyfor_print = "C:/数学题/10以内减法100题";  // an earlier command's
+    }
+    const std::string readyfor_print = generation.state.readyfor_print;
+    fs::permissions(home_, fs::perms(0755));
+    c.obstruct(home_, folder(), workbook);
+    const auto before = snapshot(home_);
+
+    const auto [t1, readyfor_print_after] = generate_in_child(generation, c);
+
+    EXPECT_THAT(t1, StartsWith("生成失败：无法保存 " + workbook.string() + "："));
+    EXPECT_THAT(t1, HasSubstr(c.reason));
+    EXPECT_EQ(t1.find('\n'), std::string::npos) << "one line";
+    EXPECT_EQ(readyfor_print_after, readyfor_print);
+    // Every file as it was, byte for byte, and no temporary file left beside them.
+    EXPECT_EQ(snapshot(home_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveFailureTest,
+    ::testing::Values(SaveFailure{"FileAtTheFolderPath",
+                                  [](const fs::path&, const fs::path& folder, const fs::path&) {
+                                      fs::remove_all(folder);
+                                      std::ofstream(folder) << "not a folder";
+                                  },
+                                  false, false, 0, "Not a directory"},
+                      SaveFailure{"FolderGone",
+                                  [](const fs::path&, const fs::path& folder, const fs::path&) {
+                                      fs::remove_all(folder);
+                                  },
+                                  false, false, 0, "No such file or directory"},
+                      SaveFailure{"ReadOnlyFolderWithAnEarlierWorkbook",
+                                  [](const fs::path&, const fs::path& folder, const fs::path&) {
+                                      if (::geteuid() == 0) {
+                                          ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+                                      }
+                                      fs::permissions(folder, fs::perms(0555));
+                                  },
+                                  true, true, 0, "Permission denied"},
+                      SaveFailure{"FolderAtTheWorkbookPath",
+                                  [](const fs::path&, const fs::path&, const fs::path& workbook) {
+                                      fs::create_directory(workbook);
+                                      std::ofstream(workbook / "keep.txt") << "x";
+                                  },
+                                  false, false, 0, "Is a directory"},
+                      // The temporary file is made and written part-way when the write fails,
+                      // as on a full disk.
+                      SaveFailure{"WriteFailsPartWayOverAnEarlierWorkbook",
+                                  [](const fs::path&, const fs::path&, const fs::path&) {}, true,
+                                  false, 2048,
+                                  "写入工作簿失败：Zip generic error ZIP_ERRNO while creating the "
+                                  "xlsx file.（File too large）"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovimo::testing
