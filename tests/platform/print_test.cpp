@@ -1,0 +1,507 @@
+// The print command with the real parts: workbooks written by the workbook
+// writer, the installed office suite, and CUPS printing to a cups-pdf queue
+// whose PDFs land in a known folder.
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/daying.hpp"
+#include "catalogue/catalogue.hpp"
+#include "fakes.hpp"
+#include "platform/office_printer.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/xlsx_spreadsheet.hpp"
+#include "worksheet/generate.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace tovimo {
+namespace {
+
+using testing::FakeTextBox;
+using testing::SeededRandom;
+
+const std::string kPrinting = "\n文件打印中...（每一张题目都不一样）";
+const std::string kFailed = "\n打印失败：";
+const std::vector<std::string> kHeader = {"班级", "姓名", "学号", "时间", "得分"};
+
+// Runs a program from an argument list and returns its standard output.
+std::string capture(const std::vector<std::string>& command, int* exit_code = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> argv;
+        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (exit_code) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+void run_or_fail(const std::vector<std::string>& command) {
+    int code = 0;
+    const std::string out = capture(command, &code);
+    ASSERT_EQ(code, 0) << command[0] << " " << (command.size() > 1 ? command[1] : "") << ": "
+                       << out;
+}
+
+// Command lines of all running processes that mention `needle`.
+std::vector<std::string> processes_mentioning(const std::string& needle) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (name == std::to_string(::getpid())) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(needle) != std::string::npos) found.push_back(name + ": " + cmdline);
+    }
+    return found;
+}
+
+// All CUPS jobs the scheduler remembers, by id.
+std::map<int, ipp_jstate_t> all_jobs() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::map<int, ipp_jstate_t> states;
+    for (int i = 0; i < count; ++i) states[jobs[i].id] = jobs[i].state;
+    cupsFreeJobs(count, jobs);
+    return states;
+}
+
+std::set<fs::path> files_in(const fs::path& folder) {
+    std::set<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) files.insert(entry.path());
+    return files;
+}
+
+// The workbook writer, with a record of what each sheet was given.
+class RecordingSpreadsheet : public SpreadsheetAutomation {
+  public:
+    struct Sheet {
+        SheetId id = 0;
+        std::vector<std::string> header;
+        std::map<std::string, std::vector<std::string>> columns;  // by start cell
+    };
+
+    Status start_instance() override { return real_.start_instance(); }
+    Status add_sheet(SheetId& added) override {
+        Status s = real_.add_sheet(added);
+        if (s) generated.push_back({added, {}, {}});
+        return s;
+    }
+    Status set_column_width(SheetId sheet, std::string_view range, double width) override {
+        return real_.set_column_width(sheet, range, width);
+    }
+    Status set_row_height(SheetId sheet, std::string_view range, double height) override {
+        return real_.set_row_height(sheet, range, height);
+    }
+    Status write_row(SheetId sheet, std::string_view start,
+                     const std::vector<std::string>& texts) override {
+        find(sheet).header = texts;
+        return real_.write_row(sheet, start, texts);
+    }
+    Status write_column(SheetId sheet, std::string_view start,
+                        const std::vector<std::string>& texts) override {
+        find(sheet).columns[std::string(start)] = texts;
+        return real_.write_column(sheet, start, texts);
+    }
+    Status clear_range(SheetId sheet, std::string_view range) override {
+        return real_.clear_range(sheet, range);
+    }
+    Status delete_sheet(std::string_view name) override { return real_.delete_sheet(name); }
+    Status save_as(std::string_view path_stem) override { return real_.save_as(path_stem); }
+    Status close_workbook() override { return real_.close_workbook(); }
+    Status quit() override { return real_.quit(); }
+
+    std::vector<Sheet> generated;  // in the order generated
+
+  private:
+    Sheet& find(SheetId id) {
+        for (auto& s : generated) {
+            if (s.id == id) return s;
+        }
+        ADD_FAILURE() << "write to a sheet never added";
+        return generated.emplace_back();
+    }
+
+    XlsxSpreadsheet real_;
+};
+
+std::string without_blanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// What one printed page must show: the header row, then the problems row by
+// row across the four columns, as the page reads from top to bottom.
+struct ExpectedPage {
+    std::vector<std::string> header;
+    std::vector<std::string> problems;
+};
+
+ExpectedPage expected_page(const RecordingSpreadsheet::Sheet& sheet) {
+    ExpectedPage page{sheet.header, {}};
+    for (std::size_t row = 0; row < 50; ++row) {
+        for (const char* start : {"A3", "C3", "E3", "G3"}) {
+            const auto& column = sheet.columns.at(start);
+            if (row < column.size() && !column[row].empty()) {
+                page.problems.push_back(without_blanks(column[row]));
+            }
+        }
+    }
+    return page;
+}
+
+// The pages of a PDF as pdftotext lays them out.
+std::vector<std::string> pdf_pages(const fs::path& pdf) {
+    const std::string text = capture({"pdftotext", "-layout", pdf.string(), "-"});
+    std::vector<std::string> pages;
+    std::size_t from = 0;
+    for (std::size_t ff; (ff = text.find('\f', from)) != std::string::npos; from = ff + 1) {
+        pages.push_back(text.substr(from, ff - from));
+    }
+    return pages;
+}
+
+std::vector<std::string> header_of(const std::string& page) {
+    std::istringstream lines(page);
+    std::string line;
+    while (std::getline(lines, line) && line.find_first_not_of(' ') == std::string::npos) {
+    }
+    std::istringstream words(line);
+    std::vector<std::string> header;
+    for (std::string w; words >> w;) header.push_back(w);
+    return header;
+}
+
+std::vector<std::string> problems_of(const std::string& page) {
+    // pdftotext drops the blanks between narrow glyphs, so problems are
+    // compared without blanks.
+    static const std::regex problem(R"(\d+ *[+-] *\d+( *[+-] *\d+)? *=)");
+    std::vector<std::string> problems;
+    for (std::sregex_iterator it(page.begin(), page.end(), problem), end; it != end; ++it) {
+        problems.push_back(without_blanks(it->str()));
+    }
+    return problems;
+}
+
+class PrintTest : public ::testing::Test {
+  public:
+    static void SetUpTestSuite() {
+        // The test command sets the printer up; do it here too when it is missing.
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        const bool ready = dest != nullptr && std::string(dest->name) == TOVIMO_TEST_PRINTER;
+        if (dest) cupsFreeDests(1, dest);
+        if (!ready) run_or_fail({"bash", TOVIMO_SETUP_PRINTER});
+    }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tovimo-print-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        home_ = root_ / "home";
+        temp_root_ = root_ / "tmp";
+        fs::create_directories(home_);
+        fs::create_directories(temp_root_);
+        const char* old = std::getenv("HOME");
+        old_home_ = old ? old : "";
+        ::setenv("HOME", home_.c_str(), 1);
+        ASSERT_TRUE(ensure_output_folder().ok());
+
+        options_.temp_root = temp_root_;
+        const auto jobs = all_jobs();
+        last_job_before_ = jobs.empty() ? 0 : jobs.rbegin()->first;
+        pdfs_before_ = files_in(TOVIMO_TEST_PDF_FOLDER);
+    }
+
+    void TearDown() override {
+        ::setenv("HOME", old_home_.c_str(), 1);
+        for (const auto& restore : restore_) restore();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // One problem-type button press with `sheets` sheets; returns the sheets
+    // in tab order (the last generated first).
+    std::vector<RecordingSpreadsheet::Sheet> generate(const ProblemType& type, int sheets) {
+        state_.var.set(sheets);
+        RecordingSpreadsheet spreadsheet;
+        FakeTextBox t1;
+        FakeTextBox t2;
+        SeededRandom random(seed_++);
+        GenerateContext context{state_, t1, t2, spreadsheet, random};
+        generate_workbook(type, context);
+        EXPECT_EQ(t1.text, confirmation_line(workbook_path_stem(type, state_.tishu)));
+        return {spreadsheet.generated.rbegin(), spreadsheet.generated.rend()};
+    }
+
+    // One press of the print button; returns the job CUPS accepted, or 0.
+    int press() {
+        OfficePrinter printer(options_);
+        daying(state_, t1_, printer);
+        return printer.job_id();
+    }
+
+    std::vector<int> new_jobs() const {
+        std::vector<int> ids;
+        for (const auto& [id, state] : all_jobs()) {
+            if (id > last_job_before_) ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // The PDF that cups-pdf writes for a job, once the job has completed.
+    fs::path printed_pdf(int job) const {
+        const std::regex name(".*job_" + std::to_string(job) + "([^0-9].*)?\\.pdf");
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto jobs = all_jobs();
+            const auto it = jobs.find(job);
+            if (it != jobs.end() && it->second >= IPP_JSTATE_CANCELED &&
+                it->second != IPP_JSTATE_COMPLETED) {
+                ADD_FAILURE() << "job " << job << " ended in state " << it->second;
+                return {};
+            }
+            if (it != jobs.end() && it->second == IPP_JSTATE_COMPLETED) {
+                for (const auto& file : files_in(TOVIMO_TEST_PDF_FOLDER)) {
+                    std::error_code ec;
+                    if (std::regex_match(file.filename().string(), name) &&
+                        fs::file_size(file, ec) > 0) {
+                        return file;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        ADD_FAILURE() << "no PDF for job " << job << " in " << TOVIMO_TEST_PDF_FOLDER;
+        return {};
+    }
+
+    // cups-pdf re-distils what it prints through PostScript, which keeps the
+    // pages but not the text, so the text is read from the document as CUPS
+    // accepted it (kept in its spool folder) and the pages from both.
+    void expect_printed(int job, const std::vector<RecordingSpreadsheet::Sheet>& tabs) {
+        ASSERT_GT(job, 0);
+        const fs::path printed = printed_pdf(job);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(pdf_pages(printed).size(), tabs.size()) << "one printed page per sheet";
+
+        char name[32];
+        std::snprintf(name, sizeof name, "d%05d-001", job);
+        const fs::path accepted = fs::path(TOVIMO_CUPS_SPOOL) / name;
+        ASSERT_TRUE(fs::exists(accepted)) << accepted << " (is PreserveJobFiles off?)";
+        const auto pages = pdf_pages(accepted);
+        ASSERT_EQ(pages.size(), tabs.size()) << "one page per sheet";
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            const ExpectedPage expected = expected_page(tabs[i]);
+            EXPECT_EQ(header_of(pages[i]), expected.header) << "page " << i + 1;
+            EXPECT_EQ(problems_of(pages[i]), expected.problems) << "page " << i + 1;
+        }
+    }
+
+    void expect_nothing_left() const {
+        EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
+        EXPECT_EQ(processes_mentioning(temp_root_.string()), std::vector<std::string>{});
+    }
+
+    void expect_nothing_printed() const {
+        EXPECT_EQ(new_jobs(), std::vector<int>{});
+        EXPECT_EQ(files_in(TOVIMO_TEST_PDF_FOLDER), pdfs_before_);
+    }
+
+    std::string confirmation() const { return confirmation_line(state_.readyfor_print); }
+
+    ProgramState state_;
+    FakeTextBox t1_;
+    OfficePrinterOptions options_;
+    fs::path root_, home_, temp_root_;
+    std::string old_home_;
+    int last_job_before_ = 0;
+    std::set<fs::path> pdfs_before_;
+    unsigned seed_ = 20240901;
+    std::vector<std::function<void()>> restore_;
+};
+
+TEST_F(PrintTest, PrintsEverySheetOfTheWorkbookInTabOrder) {
+    const auto tabs = generate(catalogue::in10_jia, 3);
+    ASSERT_EQ(tabs.size(), 3u);
+
+    const int job = press();
+
+    EXPECT_EQ(t1_.text, confirmation() + kPrinting);
+    expect_printed(job, tabs);
+    EXPECT_EQ(new_jobs(), std::vector<int>{job});
+    expect_nothing_left();
+}
+
+TEST_F(PrintTest, PressingTwicePrintsTheSameWorkbookTwice) {
+    const auto tabs = generate(catalogue::in20_jinweijia, 1);
+
+    const int first = press();
+    const std::string after_first = t1_.text;
+    const int second = press();
+
+    EXPECT_EQ(after_first, confirmation() + kPrinting);
+    EXPECT_EQ(t1_.text, after_first);
+    EXPECT_NE(first, second);
+    expect_printed(first, tabs);
+    expect_printed(second, tabs);
+    expect_nothing_left();
+}
+
+TEST_F(PrintTest, AfterTwoGenerationsTheSecondIsPrinted) {
+    generate(catalogue::in10_jia, 2);
+    const auto second = generate(catalogue::in10_jian, 1);
+    ASSERT_EQ(state_.readyfor_print, workbook_path_stem(catalogue::in10_jian, 100));
+
+    const int job = press();
+
+    EXPECT_EQ(t1_.text, confirmation() + kPrinting);
+    expect_printed(job, second);
+    expect_nothing_left();
+}
+
+// A failing step: what t1 shows after the confirmation line.
+struct FailureRow {
+    const char* name;
+    std::function<void(PrintTest&)> arrange;
+    std::string reason;  // the start of what follows "打印失败："
+};
+
+class PrintFailure : public PrintTest, public ::testing::WithParamInterface<FailureRow> {};
+
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
+
+TEST_P(PrintFailure, SaysWhyPrintsNothingAndLeavesNothingBehind) {
+    const FailureRow& row = GetParam();
+    generate(catalogue::in10_jia, 1);
+    row.arrange(*this);
+
+    const int job = press();
+
+    EXPECT_EQ(job, 0);
+    const std::string expected_start = confirmation() + kFailed + row.reason;
+    EXPECT_EQ(t1_.text.substr(0, expected_start.size()), expected_start) << t1_.text;
+    EXPECT_EQ(std::count(t1_.text.begin(), t1_.text.end(), '\n'), 1) << t1_.text;
+    EXPECT_EQ(t1_.text.find("文件打印中"), std::string::npos);
+    expect_nothing_printed();
+    expect_nothing_left();
+}
+
+void write_file(const fs::path& file, const std::string& text, fs::perms perms) {
+    std::ofstream(file, std::ios::binary) << text;
+    fs::permissions(file, perms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, PrintFailure,
+    ::testing::Values(
+        FailureRow{"NoOfficeSuiteOnThePath",
+                   [](PrintTest& f) {
+                       fs::create_directories(f.root_ / "empty-bin");
+                       f.options_.search_path = (f.root_ / "empty-bin").string();
+                   },
+                   "找不到办公软件"},
+        FailureRow{
+            "WorkbookDeletedAfterItWasSaved",
+            [](PrintTest& f) { ASSERT_TRUE(fs::remove(workbook_file(f.state_.readyfor_print))); },
+            "找不到文件 C:/数学题/10以内加法100题.xlsx"},
+        FailureRow{"WorkbookTheOfficeSuiteCannotLoad",
+                   [](PrintTest& f) {
+                       std::string junk(4000, '\0');
+                       std::mt19937 bytes(7);
+                       for (auto& c : junk) c = static_cast<char>(bytes());
+                       write_file(workbook_file(f.state_.readyfor_print), junk,
+                                  fs::perms::owner_read | fs::perms::owner_write);
+                   },
+                   "办公软件无法打开文件 C:/数学题/10以内加法100题.xlsx"},
+        FailureRow{"OfficeSuiteHangs",
+                   [](PrintTest& f) {
+                       // Stands in for an office suite that never finishes, with
+                       // a helper process of its own that must not survive it.
+                       const fs::path bin = f.root_ / "hung-bin";
+                       fs::create_directories(bin);
+                       write_file(bin / "soffice",
+                                  "#!/bin/bash\n"
+                                  "(exec -a tovimo-hung-office-helper sleep 300) &\n"
+                                  "exec -a tovimo-hung-office sleep 300\n",
+                                  fs::perms::owner_all);
+                       f.options_.search_path = bin.string();
+                       f.options_.timeout = 1500ms;
+                       f.restore_.push_back([] {
+                           EXPECT_EQ(processes_mentioning("tovimo-hung-office"),
+                                     std::vector<std::string>{});
+                       });
+                   },
+                   "办公软件在1秒内没有打开文件 C:/数学题/10以内加法100题.xlsx，已被停止"},
+        FailureRow{"NoDefaultPrinter",
+                   [](PrintTest& f) {
+                       run_or_fail({"lpadmin", "-x", TOVIMO_TEST_PRINTER});
+                       f.restore_.push_back([] { run_or_fail({"bash", TOVIMO_SETUP_PRINTER}); });
+                   },
+                   "没有默认打印机"},
+        FailureRow{"NamedPrinterMissing",
+                   [](PrintTest& f) { f.options_.destination = "tovimo-no-such-printer"; },
+                   "找不到打印机 tovimo-no-such-printer"},
+        FailureRow{"PrinterRefusesJobs",
+                   [](PrintTest& f) {
+                       run_or_fail({"cupsreject", TOVIMO_TEST_PRINTER});
+                       f.restore_.push_back([] {
+                           run_or_fail({"cupsaccept", TOVIMO_TEST_PRINTER});
+                       });
+                   },
+                   "打印机 " TOVIMO_TEST_PRINTER " 拒绝了打印任务："}),
+    [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+TEST_F(PrintTest, BeforeAnyGenerationOnlyAsksForOne) {
+    // Workbooks of an earlier run lying in the output folder change nothing.
+    generate(catalogue::in10_jia, 1);
+    state_.readyfor_print.clear();
+
+    const int job = press();
+
+    EXPECT_EQ(job, 0);
+    EXPECT_EQ(t1_.text, "请先点击题目按钮，待文件生成后再点打印按钮!!!");
+    expect_nothing_printed();
+    expect_nothing_left();
+}
+
+}  // namespace
+}  // namespace tovimo
