@@ -54,7 +54,7 @@ constexpr int kT2Columns = 75, kT2Lines = 36, kT2X = 660, kT2Y = 84;
 // puts around a button's text on each side (padding, border, focus ring). The
 // side space is kept small so the third column ends left of the preview box.
 constexpr int kButtonColumns = 27;
-constexpr int kButtonPadX = 2;
+constexpr int kButtonPadX = 1;
 constexpr int kButtonPadY = 4;
 
 QString qs(std::string_view text) {
