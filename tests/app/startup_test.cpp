@@ -203,6 +203,7 @@ void StartupTest::program_reports_an_output_folder_it_cannot_create() {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // reasons in English
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(scratch_->path());
     program.start(QStringLiteral(TOVIMO_EXECUTABLE));
