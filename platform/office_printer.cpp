@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -32,7 +34,7 @@ constexpr std::size_t kMaxOutput = 64 * 1024;
 // After the office suite's own process has ended, how long a helper it started
 // may keep the output pipe open before the whole process group is stopped.
 constexpr auto kStragglerGrace = std::chrono::seconds(2);
-// Between asking a timed-out office suite to stop and killing it.
+// Between asking a timed-out office suite to stop and killing what is left.
 constexpr auto kTermGrace = std::chrono::seconds(2);
 
 std::string error_text(int error) { return std::strerror(error); }
@@ -110,6 +112,33 @@ class Fd {
     int fd_;
 };
 
+// The office suite listens on a socket in /tmp (or /var/tmp) while it runs and
+// removes it when it ends normally, but not when it has to be stopped. Removes
+// such sockets of this user made since `since` that no process holds any more.
+void remove_dead_office_sockets(std::chrono::system_clock::time_point since) {
+    std::set<std::string> bound;
+    std::ifstream sockets("/proc/net/unix");
+    for (std::string line; std::getline(sockets, line);) {
+        const std::size_t slash = line.find('/');
+        if (slash != std::string::npos) bound.insert(line.substr(slash));
+    }
+    const std::string prefix = "OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_";
+    const auto since_s = std::chrono::system_clock::to_time_t(since) - 1;
+    for (const char* folder : {"/tmp", "/var/tmp"}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string path = entry.path().string();
+            if (!entry.path().filename().string().starts_with(prefix)) continue;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+                st.st_uid != ::getuid() || st.st_mtime < since_s || bound.contains(path)) {
+                continue;
+            }
+            ::unlink(path.c_str());
+        }
+    }
+}
+
 // Runs a program from an argument list (no shell) in a process group of its
 // own, collecting its output, and stops the whole group when it takes longer
 // than `timeout` or leaves helpers behind.
@@ -152,6 +181,7 @@ RunResult run_bounded(const fs::path& program, const std::vector<std::string>& a
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    const auto started = std::chrono::system_clock::now();
     pid_t pid = -1;
     const int spawned =
         ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
@@ -205,19 +235,19 @@ RunResult run_bounded(const fs::path& program, const std::vector<std::string>& a
         }
     }
 
-    if (!exited_at) {
-        // Timed out: ask the group to stop, then make sure of it.
+    if (!exited_at || pipe_open) {
+        // Timed out, or helpers outlive the program: ask the whole group to stop,
+        // so that the office suite can tidy up after itself, then make sure of it.
         ::kill(-pid, SIGTERM);
         const auto term_deadline = Clock::now() + kTermGrace;
-        while (!exited_at && Clock::now() < term_deadline) {
+        while (Clock::now() < term_deadline) {
             reap();
-            if (!exited_at) ::usleep(20 * 1000);
+            if (exited_at && ::kill(-pid, 0) != 0) break;
+            ::usleep(20 * 1000);
         }
         ::kill(-pid, SIGKILL);
         if (!exited_at) ::waitpid(pid, &result.wait_status, 0);
-    } else if (pipe_open) {
-        // The program has ended but a helper it started still holds its output.
-        ::kill(-pid, SIGKILL);
+        remove_dead_office_sockets(started);
     }
     return result;
 }
@@ -320,7 +350,7 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
                                error_text(run.spawn_error));
     }
     if (run.timed_out) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.timeout);
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(options_.timeout);
         return Status::failure("办公软件在" + std::to_string(seconds.count()) +
                                "秒内没有打开文件 " + shown + "，已被停止");
     }

@@ -94,6 +94,30 @@ std::vector<std::string> processes_mentioning(const std::string& needle) {
     return found;
 }
 
+// The sockets an office suite listens on while it runs, made since `since`,
+// that no process holds any more.
+std::vector<std::string> dead_office_sockets_since(fs::file_time_type since) {
+    std::set<std::string> bound;
+    std::ifstream sockets("/proc/net/unix");
+    for (std::string line; std::getline(sockets, line);) {
+        if (const auto slash = line.find('/'); slash != std::string::npos) {
+            bound.insert(line.substr(slash));
+        }
+    }
+    std::vector<std::string> dead;
+    for (const char* folder : {"/tmp", "/var/tmp"}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string path = entry.path().string();
+            if (entry.path().filename().string().starts_with("OSL_PIPE_") && entry.is_socket(ec) &&
+                entry.last_write_time(ec) >= since - 1s && !bound.contains(path)) {
+                dead.push_back(path);
+            }
+        }
+    }
+    return dead;
+}
+
 // All CUPS jobs the scheduler remembers, by id.
 std::map<int, ipp_jstate_t> all_jobs() {
     cups_job_t* jobs = nullptr;
@@ -246,6 +270,7 @@ class PrintTest : public ::testing::Test {
         ASSERT_TRUE(ensure_output_folder().ok());
 
         options_.temp_root = temp_root_;
+        started_ = fs::file_time_type::clock::now();
         const auto jobs = all_jobs();
         last_job_before_ = jobs.empty() ? 0 : jobs.rbegin()->first;
         pdfs_before_ = files_in(TOVIMO_TEST_PDF_FOLDER);
@@ -322,6 +347,7 @@ class PrintTest : public ::testing::Test {
         const fs::path printed = printed_pdf(job);
         ASSERT_FALSE(printed.empty());
         EXPECT_EQ(pdf_pages(printed).size(), tabs.size()) << "one printed page per sheet";
+        fs::remove(printed);  // printed and checked: keeps the output folder small
 
         char name[32];
         std::snprintf(name, sizeof name, "d%05d-001", job);
@@ -339,6 +365,7 @@ class PrintTest : public ::testing::Test {
     void expect_nothing_left() const {
         EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
         EXPECT_EQ(processes_mentioning(temp_root_.string()), std::vector<std::string>{});
+        EXPECT_EQ(dead_office_sockets_since(started_), std::vector<std::string>{});
     }
 
     void expect_nothing_printed() const {
@@ -354,6 +381,7 @@ class PrintTest : public ::testing::Test {
     fs::path root_, home_, temp_root_;
     std::string old_home_;
     int last_job_before_ = 0;
+    fs::file_time_type started_;
     std::set<fs::path> pdfs_before_;
     unsigned seed_ = 20240901;
     std::vector<std::function<void()>> restore_;
@@ -470,6 +498,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::vector<std::string>{});
                        });
                    },
+                   "办公软件在2秒内没有打开文件 C:/数学题/10以内加法100题.xlsx，已被停止"},
+        FailureRow{"OfficeSuiteStoppedMidway", [](PrintTest& f) { f.options_.timeout = 1000ms; },
                    "办公软件在1秒内没有打开文件 C:/数学题/10以内加法100题.xlsx，已被停止"},
         FailureRow{"NoDefaultPrinter",
                    [](PrintTest& f) {
