@@ -41,6 +41,12 @@ T read_le(const QByteArray& bytes, qsizetype offset) {
     return qFromLittleEndian<T>(bytes.constData() + offset);
 }
 
+// The program under test: the copy the unprivileged runner made, else the build's.
+QString tovimo_executable() {
+    const QByteArray copied = qgetenv("TOVIMO_EXECUTABLE");
+    return copied.isEmpty() ? QStringLiteral(TOVIMO_EXECUTABLE) : QString::fromLocal8Bit(copied);
+}
+
 QString folder_of(const char* leaf, const QTemporaryDir& parent) {
     const QString path = parent.filePath(QLatin1String(leaf));
     QDir().mkpath(path);
@@ -180,7 +186,7 @@ void StartupTest::program_runs_from_a_read_only_working_folder() {
 
     QProcess program;
     program.setWorkingDirectory(working);
-    program.setProgram(QStringLiteral(TOVIMO_EXECUTABLE));
+    program.setProgram(tovimo_executable());
     program.start();
     QVERIFY(program.waitForStarted());
     // The window is up once the output folder exists and the process is
@@ -206,7 +212,7 @@ void StartupTest::program_reports_an_output_folder_it_cannot_create() {
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // reasons in English
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(scratch_->path());
-    program.start(QStringLiteral(TOVIMO_EXECUTABLE));
+    program.start(tovimo_executable());
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY(program.exitCode() != 0);
