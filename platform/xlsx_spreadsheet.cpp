@@ -106,24 +106,18 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
         }
         if (i == model.active) worksheet_activate(ws);
 
-        // Neighbouring columns of one width go out as one span, as the application stores them.
-        for (auto it = sheet.column_widths.begin(); it != sheet.column_widths.end();) {
-            auto last = it;
-            auto next = std::next(it);
-            while (next != sheet.column_widths.end() && next->first == last->first + 1 &&
-                   next->second == it->second) {
-                last = next++;
-            }
+        for (const SizeSpan& span : sheet.column_widths) {
             const lxw_error error =
-                worksheet_set_column(ws, static_cast<lxw_col_t>(it->first),
-                                     static_cast<lxw_col_t>(last->first), it->second, nullptr);
+                worksheet_set_column(ws, static_cast<lxw_col_t>(span.first),
+                                     static_cast<lxw_col_t>(span.last), span.size, nullptr);
             if (error != LXW_NO_ERROR) return error;
-            it = next;
         }
-        for (const auto& [row, height] : sheet.row_heights) {
-            const lxw_error error =
-                worksheet_set_row(ws, static_cast<lxw_row_t>(row), height, nullptr);
-            if (error != LXW_NO_ERROR) return error;
+        for (const SizeSpan& span : sheet.row_heights) {
+            for (int row = span.first; row <= span.last; ++row) {
+                const lxw_error error =
+                    worksheet_set_row(ws, static_cast<lxw_row_t>(row), span.size, nullptr);
+                if (error != LXW_NO_ERROR) return error;
+            }
         }
         for (std::size_t row = 0; row < sheet.rows.size(); ++row) {
             const std::vector<std::string>& cells = sheet.rows[row];
@@ -191,13 +185,50 @@ Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target
     return Status::success();
 }
 
+constexpr std::size_t kUsualColumns = 7;  // a sheet uses columns A to G
+
 std::string& cell_slot(XlsxSheet& sheet, int row, int column) {
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(column);
     if (sheet.rows.size() <= r) sheet.rows.resize(r + 1);
     std::vector<std::string>& cells = sheet.rows[r];
-    if (cells.size() <= c) cells.resize(c + 1);
+    // A row is sized once for the usual columns, not once per column written.
+    if (cells.size() <= c) cells.resize(std::max(c + 1, kUsualColumns));
     return cells[c];
+}
+
+// Sets first..last to `size`, cutting it out of the spans it overlaps.
+void set_span(std::vector<SizeSpan>& spans, int first, int last, double size) {
+    std::vector<SizeSpan> result;
+    result.reserve(spans.size() + 2);
+    for (const SizeSpan& span : spans) {
+        if (span.last < first || span.first > last) {
+            result.push_back(span);
+            continue;
+        }
+        if (span.first < first) result.push_back({span.first, first - 1, span.size});
+        if (span.last > last) result.push_back({last + 1, span.last, span.size});
+    }
+    result.push_back({first, last, size});
+    std::sort(result.begin(), result.end(),
+              [](const SizeSpan& a, const SizeSpan& b) { return a.first < b.first; });
+    // Neighbours of one size become one span, as the application stores them.
+    spans.clear();
+    for (const SizeSpan& span : result) {
+        if (!spans.empty() && spans.back().last + 1 == span.first &&
+            spans.back().size == span.size) {
+            spans.back().last = span.last;
+        } else {
+            spans.push_back(span);
+        }
+    }
+}
+
+std::optional<double> span_size(const std::vector<SizeSpan>& spans, int index) {
+    for (const SizeSpan& span : spans) {
+        if (span.first <= index && index <= span.last) return span.size;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -245,6 +276,12 @@ const std::string& XlsxSheet::text(std::string_view a1) const {
     const auto cell = parse_cell(a1);
     return cell ? text(*cell) : kNothing;
 }
+
+std::optional<double> XlsxSheet::column_width(int column) const {
+    return span_size(column_widths, column);
+}
+
+std::optional<double> XlsxSheet::row_height(int row) const { return span_size(row_heights, row); }
 
 std::vector<std::string> XlsxWorkbook::sheet_names() const {
     std::vector<std::string> names;
@@ -297,9 +334,7 @@ Status XlsxSpreadsheet::set_column_width(SheetId id, std::string_view range, dou
     if (!(width >= 0.0 && width <= kMaxColumnWidth)) {
         return Status::failure("列宽必须在 0 到 255 之间");
     }
-    for (int column = cells->first.column; column <= cells->last.column; ++column) {
-        sheet->column_widths[column] = width;
-    }
+    set_span(sheet->column_widths, cells->first.column, cells->last.column, width);
     return Status::success();
 }
 
@@ -311,8 +346,7 @@ Status XlsxSpreadsheet::set_row_height(SheetId id, std::string_view range, doubl
     if (!(height >= 0.0 && height <= kMaxRowHeight)) {
         return Status::failure("行高必须在 0 到 409 之间");
     }
-    for (int row = cells->first.row; row <= cells->last.row; ++row)
-        sheet->row_heights[row] = height;
+    set_span(sheet->row_heights, cells->first.row, cells->last.row, height);
     return Status::success();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,18 +31,29 @@ std::optional<CellRef> parse_cell(std::string_view text);
 // "A29:G51", or one cell as a range of one; corners in either order.
 std::optional<CellRange> parse_range(std::string_view text);
 
+// Neighbouring rows or columns that share one height or width.
+struct SizeSpan {
+    int first = 0;
+    int last = 0;
+    double size = 0.0;
+    bool operator==(const SizeSpan&) const = default;
+};
+
 // One worksheet as the workbook holds it until it is saved.
 struct XlsxSheet {
     SpreadsheetAutomation::SheetId id = 0;
     std::string name;
-    std::map<int, double> column_widths;         // by column, from 0
-    std::map<int, double> row_heights;           // by row, from 0
+    std::vector<SizeSpan> column_widths;         // in order, without overlaps; columns from 0
+    std::vector<SizeSpan> row_heights;           // the same for rows
     std::vector<std::vector<std::string>> rows;  // rows[row][column]; empty text shows nothing
 
     // What the cell shows: its text, or "" when nothing stands there.
     const std::string& text(CellRef cell) const;
     // The same by A1 name; "" for a name that is no cell.
     const std::string& text(std::string_view a1) const;
+    // The width or height that was set; nothing for the application's default.
+    std::optional<double> column_width(int column) const;
+    std::optional<double> row_height(int row) const;
 };
 
 // The workbook of a running instance, sheets in tab order.

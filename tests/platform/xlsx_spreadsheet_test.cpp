@@ -160,13 +160,31 @@ TEST_F(TempHome, EverySheetGetsTheWidthsAndHeights) {
     ASSERT_TRUE(generation.spreadsheet.saved.has_value()) << generation.t1.text;
     for (const XlsxSheet& sheet : generation.spreadsheet.saved->sheets) {
         // Columns A to G at 9.5; rows 1 to 51 at 13.5; row 52 keeps the default.
-        std::map<int, double> widths;
-        for (int c = 0; c < 7; ++c) widths[c] = 9.5;
-        std::map<int, double> heights;
-        for (int r = 0; r < 51; ++r) heights[r] = 13.5;
-        EXPECT_EQ(sheet.column_widths, widths) << sheet.name;
-        EXPECT_EQ(sheet.row_heights, heights) << sheet.name;
+        for (int column = 0; column < 8; ++column) {
+            EXPECT_EQ(sheet.column_width(column),
+                      column < 7 ? std::optional<double>(9.5) : std::nullopt)
+                << sheet.name << " column " << column;
+        }
+        for (int row = 0; row < 53; ++row) {
+            EXPECT_EQ(sheet.row_height(row), row < 51 ? std::optional<double>(13.5) : std::nullopt)
+                << sheet.name << " row " << row;
+        }
     }
+}
+
+TEST(XlsxSpreadsheet, ALaterWidthOrHeightReplacesPartOfARange) {
+    XlsxSpreadsheet xlsx;
+    ASSERT_TRUE(xlsx.start_instance().ok());
+    SpreadsheetAutomation::SheetId id = 0;
+    ASSERT_TRUE(xlsx.add_sheet(id).ok());
+    ASSERT_TRUE(xlsx.set_column_width(id, "A1:C1", 9.5).ok());
+    ASSERT_TRUE(xlsx.set_column_width(id, "D1:G1", 9.5).ok());
+    ASSERT_TRUE(xlsx.set_column_width(id, "C5:D5", 12).ok());
+    ASSERT_TRUE(xlsx.set_row_height(id, "B51:A1", 13.5).ok());
+    ASSERT_TRUE(xlsx.set_row_height(id, "A10", 20).ok());
+    const XlsxSheet& sheet = xlsx.workbook()->sheets[0];
+    EXPECT_EQ(sheet.column_widths, (std::vector<SizeSpan>{{0, 1, 9.5}, {2, 3, 12}, {4, 6, 9.5}}));
+    EXPECT_EQ(sheet.row_heights, (std::vector<SizeSpan>{{0, 8, 13.5}, {9, 9, 20}, {10, 50, 13.5}}));
 }
 
 // ---------------------------------------------------------------- sheets
