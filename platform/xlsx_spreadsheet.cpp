@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/output_folder.hpp"
@@ -41,6 +42,20 @@ std::string system_reason(int error) { return std::system_category().message(err
 
 const std::string kNothing;
 
+// The process's umask, read without changing it (setting it to read it back
+// would open a moment in which other threads create files with mode 0666).
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // The temporary file of one save: created beside the target, removed again
 // unless it has been renamed over the target.
 class TemporaryFile {
@@ -64,9 +79,7 @@ class TemporaryFile {
         if (fd_ < 0) return errno;
         path_ = std::move(name);
         // mkstemp gives 0600; a saved workbook gets the mode of any new file.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd_, 0666 & ~mask) != 0) return errno;
+        if (::fchmod(fd_, 0666 & ~current_umask()) != 0) return errno;
         return 0;
     }
 
