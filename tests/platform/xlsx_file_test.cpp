@@ -282,9 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // as on a full disk.
                       SaveFailure{"WriteFailsPartWayOverAnEarlierWorkbook",
                                   [](const fs::path&, const fs::path&, const fs::path&) {}, true,
-                                  false, 2048,
-                                  "写入工作簿失败：Zip generic error ZIP_ERRNO while creating the "
-                                  "xlsx file.（File too large）"}),
+                                  false, 2048, "File too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
