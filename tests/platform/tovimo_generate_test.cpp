@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, GenerateToolTest,
                                     (std::get<1>(info.param) ? "_50" : "_100");
                          });
 
-TEST_F(TempHome, GenerateToolExitsWithOneWhenTheSaveFails) {
+class GenerateToolFailureTest : public TempHome {};
+
+TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
     fs::remove(folder());
     std::ofstream(folder()) << "not a folder";
     const CommandResult result = run_command(tool() + " in10_jia --allow-zero 2>/dev/null");

@@ -85,7 +85,9 @@ TEST_P(ReadBackTest, OpenpyxlReadsTheCellMapWidthsAndHeights) {
 INSTANTIATE_TEST_SUITE_P(Modes, ReadBackTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Fifty" : "Hundred"; });
 
-TEST_F(TempHome, ALaterSaveReplacesTheWorkbookWhole) {
+class WorkbookFileTest : public TempHome {};
+
+TEST_F(WorkbookFileTest, ALaterSaveReplacesTheWorkbookWhole) {
     ::umask(022);
     const ProblemType& type = catalogue::in10_jian;
     const fs::path file = workbook_file(workbook_path_stem(type, 100));
@@ -108,7 +110,7 @@ TEST_F(TempHome, ALaterSaveReplacesTheWorkbookWhole) {
 // A real spreadsheet application opens every workbook and prints each sheet
 // on one page (with the Carlito font installed; without it a sheet spills onto
 // two pages). One LibreOffice run converts the whole table.
-TEST_F(TempHome, LibreOfficePrintsEachSheetOnOnePage) {
+TEST_F(WorkbookFileTest, LibreOfficePrintsEachSheetOnOnePage) {
     struct Row {
         const ProblemType& type;
         int sheets;

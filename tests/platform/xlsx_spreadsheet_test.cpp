@@ -154,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CellMapTest,
                                     (std::get<1>(info.param) ? "_50" : "_100");
                          });
 
-TEST_F(TempHome, EverySheetGetsTheWidthsAndHeights) {
+class SheetLayoutTest : public TempHome {};
+
+TEST_F(SheetLayoutTest, EverySheetGetsTheWidthsAndHeights) {
     Generation generation;
     generation.run(catalogue::in10_jia, 3, false, kSeed);
     ASSERT_TRUE(generation.spreadsheet.saved.has_value()) << generation.t1.text;
