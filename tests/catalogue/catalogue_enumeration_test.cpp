@@ -429,6 +429,7 @@ struct Example {
     Flag flag;
     const char* text;
     bool occurs;
+    friend void PrintTo(const Example& c, std::ostream* os) { *os << c.name; }
 };
 
 class Examples : public ::testing::TestWithParam<Example> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct Shares {
     const char* key;
     std::vector<double> zero_excluded;
     std::vector<double> zero_allowed;  // empty: the same as with zeros excluded
+    friend void PrintTo(const Shares& c, std::ostream* os) { *os << c.key; }
 };
 
 class FormShares : public ::testing::TestWithParam<Shares> {};

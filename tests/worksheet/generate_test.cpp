@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
 #include "worksheet/preview.hpp"
@@ -164,6 +166,7 @@ struct FailureCase {
     const char* name;
     const char* fail_at;
     bool preview_changed;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GenerateFailure : public GenerateWorkbook,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
 
@@ -34,6 +36,7 @@ struct PreviewCase {
     std::string fourth_row;
     std::string ending;  // the last row as it ends the text
     std::size_t length;
+    friend void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Preview : public ::testing::TestWithParam<PreviewCase> {};
