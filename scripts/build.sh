@@ -8,7 +8,7 @@ werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 case "$kind" in
   release) extra=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIMO_SANITIZE=ON -DTOVIMO_BENCH=OFF) ;;
+  asan) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIMO_SANITIZE=ON) ;;
   *) echo "usage: scripts/build.sh release|asan" >&2; exit 2 ;;
 esac
 
