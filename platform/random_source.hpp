@@ -17,9 +17,16 @@ class SystemRandomSource final : public RandomSource {
         engine_.seed(seed);
     }
 
+    int draw(int lo, int hi) override { return uniform(lo, hi); }
+
+    void draw_in_order(const DrawRange* ranges, int* values, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) values[i] = uniform(ranges[i].lo, ranges[i].hi);
+    }
+
+  private:
     // Exactly uniform over lo..hi: a multiply-and-shift of 32 random bits,
     // redrawn in the rare cases that would favour some values (Lemire's method).
-    int draw(int lo, int hi) override {
+    int uniform(int lo, int hi) {
         const auto range = static_cast<std::uint32_t>(hi - lo) + 1u;
         std::uint64_t product = std::uint64_t{next32()} * range;
         auto low = static_cast<std::uint32_t>(product);
@@ -33,7 +40,6 @@ class SystemRandomSource final : public RandomSource {
         return lo + static_cast<int>(product >> 32);
     }
 
-  private:
     // Each 64-bit output serves two draws: the engine's own work is most of a
     // sheet's cost, and both halves are uniform and independent.
     std::uint32_t next32() {

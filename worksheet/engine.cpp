@@ -61,17 +61,22 @@ std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVa
     for (const auto& range : form.operands) depends_on_flag = depends_on_flag || range.zero_flag;
     const bool zero_excluded = depends_on_flag && var_chu0.get() != 0;
 
-    int values[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < form.operands.size(); ++i) {
-        const OperandRange& range = form.operands[i];
-        values[i] = random.draw(range.lower(zero_excluded), range.hi);
+    // a, b (and c), then m for a form with a choice: m is drawn whether or not
+    // the test passes, since the test never looks at it.
+    DrawRange ranges[4];
+    std::size_t count = 0;
+    for (const OperandRange& range : form.operands) {
+        ranges[count++] = {range.lower(zero_excluded), range.hi};
     }
-    Draw draw{values[0], values[1], values[2], 0};
-    draw.x = compute_result(form.test, draw.a, draw.b, draw.c);
+    const std::size_t operand_count = count;
+    if (form.choice) ranges[count++] = {1, 3};
+    int values[4] = {0, 0, 0, 1};
+    random.draw_in_order(ranges, values, count);
 
-    // m is drawn whether or not the test passes: the test never looks at it.
-    const int m = form.choice ? random.draw(1, 3) : 1;
+    Draw draw{values[0], values[1], operand_count == 3 ? values[2] : 0, 0};
+    draw.x = compute_result(form.test, draw.a, draw.b, draw.c);
     if (!form.test.accepts(draw)) return std::nullopt;
+    const int m = form.choice ? values[operand_count] : 1;
     return fill_template(form.templates[static_cast<std::size_t>(m - 1)], draw);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tovimo {
@@ -35,6 +36,24 @@ TEST_P(SystemRandom, DrawsEveryValueOfTheRangeEquallyOften) {
 INSTANTIATE_TEST_SUITE_P(Ranges, SystemRandom,
                          ::testing::Values(Range{1, 3, 27.6}, Range{0, 10, 51.0},
                                            Range{10, 100, 169.0}, Range{5, 5, 1e-9}));
+
+TEST(SystemRandomSource, DrawsAnAttemptsRangesInOrder) {
+    SystemRandomSource random;
+    const DrawRange ranges[] = {{10, 100}, {1, 3}, {0, 0}, {21, 98}};
+    std::vector<int> seen_low(4, 1000), seen_high(4, -1);
+    for (int i = 0; i < 20000; ++i) {
+        int values[4];
+        random.draw_in_order(ranges, values, 4);
+        for (std::size_t k = 0; k < 4; ++k) {
+            seen_low[k] = std::min(seen_low[k], values[k]);
+            seen_high[k] = std::max(seen_high[k], values[k]);
+        }
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(seen_low[k], ranges[k].lo) << "range " << k;
+        EXPECT_EQ(seen_high[k], ranges[k].hi) << "range " << k;
+    }
+}
 
 TEST(SystemRandomSource, TwoSourcesAreSeededDifferently) {
     SystemRandomSource first, second;
