@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kHint = "请先点击题目按钮，待文件生成后再点打印按钮!!!";
 constexpr std::string_view kPrinting = "\n文件打印中...（每一张题目都不一样）";
 constexpr std::string_view kFailurePrefix = "\n打印失败：";
+// The job is with the printer already; only the tidy-up went wrong.
+constexpr std::string_view kTidyUpPrefix = "\n打印后清理失败：";
 
 }  // namespace
 
@@ -25,10 +27,11 @@ void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
     // Only the first failure is shown; the cleanup after it still runs so that
     // no office process or temporary file outlives the command.
     bool failed = false;
+    bool printed = false;
     auto report = [&](const Status& status) {
         if (status.ok() || failed) return;
         failed = true;
-        t1.append(std::string(kFailurePrefix) + status.message());
+        t1.append(std::string(printed ? kTidyUpPrefix : kFailurePrefix) + status.message());
     };
 
     report(printer.start_application());
@@ -36,7 +39,10 @@ void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
         report(printer.open_workbook(state.readyfor_print));
         if (!failed) {
             report(printer.print_out());
-            if (!failed) t1.append(kPrinting);
+            if (!failed) {
+                printed = true;
+                t1.append(kPrinting);
+            }
             report(printer.close_workbook());
         }
     }

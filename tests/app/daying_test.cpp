@@ -134,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"start", "open", "print", "close", "quit"}},
         FailureRow{"CloseFailsAfterPrinting",
                    {"close"},
-                   kPrinting + "\n打印失败：close went wrong",
+                   kPrinting + "\n打印后清理失败：close went wrong",
                    {"start", "open", "print", "close", "quit"}},
         FailureRow{"QuitFailsAfterPrinting",
                    {"quit"},
-                   kPrinting + "\n打印失败：quit went wrong",
+                   kPrinting + "\n打印后清理失败：quit went wrong",
                    {"start", "open", "print", "close", "quit"}}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
