@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/daying.hpp"
-#include "app/program_state.hpp"
+#include "core/daying.hpp"
+#include "core/program_state.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/main_window.hpp"
-#include "app/program_state.hpp"
+#include "core/program_state.hpp"
 
 class QWidget;
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.hpp"
+#include "core/program_state.hpp"
 #include "catalogue/catalogue.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"

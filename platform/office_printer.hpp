@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/daying.hpp"
+#include "core/daying.hpp"
 
 namespace tovimo {
 

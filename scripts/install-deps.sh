@@ -15,6 +15,12 @@ packages=(
   # printing through the office suite and CUPS
   libreoffice-calc-nogui fonts-crosextra-carlito cups cups-client cups-bsd
   printer-driver-cups-pdf libcups2-dev poppler-utils
+  # the Windows edition: cross compiler, zlib for libxlsxwriter, the installer,
+  # and Wine on a virtual screen to test it
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis wine wine64 xdotool x11-utils
+  dpkg-dev imagemagick
+  # the Debian package and its checks
+  lintian desktop-file-utils appstream
 )
 
 missing=()

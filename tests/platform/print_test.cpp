@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/daying.hpp"
+#include "core/daying.hpp"
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
 #include "platform/office_printer.hpp"

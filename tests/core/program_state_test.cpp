@@ -1,4 +1,4 @@
-#include "app/program_state.hpp"
+#include "core/program_state.hpp"
 
 #include <gtest/gtest.h>
 

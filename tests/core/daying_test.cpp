@@ -1,4 +1,4 @@
-#include "app/daying.hpp"
+#include "core/daying.hpp"
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,7 @@ struct ProgramState {
     ControlVariable var{1};           // sheets per workbook: 1, 2, 3, 5, 10, 20, 30 or 40
     ControlVariable var_chu0{1};      // 1: operands may not be 0
     ControlVariable var_chuti_50{0};  // 1: 50 problems a sheet
+    ControlVariable var_daan{0};      // 1: an answer key beside every workbook
     int tishu = 100;                  // problem count in file names, kept in step by timu
     std::string readyfor_print;       // path stem of the workbook saved last, empty until then
 };

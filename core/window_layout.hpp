@@ -1,0 +1,96 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/daying.hpp"
+#include "core/program_state.hpp"
+#include "worksheet/generate.hpp"
+
+namespace tovimo {
+
+// The one window, as data: both front ends (Qt and Win32) build it from this
+// table and only render it.
+
+inline constexpr std::string_view kWindowName = "windows";
+inline constexpr std::string_view kWindowTitle = "Tovimo-小学数学出题机v1.5.4";
+inline constexpr int kWindowWidth = 1200;
+inline constexpr int kWindowHeight = 570;
+
+// What t1 shows from start-up until the first command empties it.
+inline constexpr std::string_view kAboutText =
+    "版本：v1.5.4\n"
+    "作者：Tovimo 开发组\n"
+    "发布时间：2024年9月1日            原帖地址:https://example.org/tovimo/v1.5.4";
+
+enum class WidgetKind { label, text_box, radio_button, check_button, push_button };
+
+// The control variable a radio button or check button shows and sets.
+enum class Binding { none, var, var_chu0, var_chuti_50, var_daan };
+
+// What a control runs when the user acts on it. timu runs after the new value
+// is stored; the other two may take seconds (printing) and are "long".
+enum class Command { none, timu, generate_workbook, daying };
+
+// x of a widget packed at the top edge: centred across the window's width.
+inline constexpr int kPackedAtTop = -1;
+
+struct WidgetSpec {
+    std::string_view name;  // object name, as the commands and tests know it
+    WidgetKind kind;
+    std::string_view text;
+    int x = 0;  // top-left corner inside the window, in pixels
+    int y = 0;
+    // Size in characters and lines of the widget's font; 0 x 0: fits its text.
+    int columns = 0;
+    int lines = 0;
+    // Web colour keywords ("red", "white", "gray", "green"); empty: the toolkit's.
+    std::string_view background{};
+    std::string_view foreground{};
+    bool banner_font = false;  // the labels given the font value 1 share one font
+    Binding variable = Binding::none;
+    int value = 0;  // a radio button's value of var; a check button's on value
+    Command command = Command::none;
+    std::string_view type_key{};  // the problem type a generate button runs
+};
+
+// Every widget in creation order: where two overlap, the later one lies on top.
+std::span<const WidgetSpec> window_widgets();
+
+// The widget of this object name, or nullptr.
+const WidgetSpec* find_widget(std::string_view name);
+
+// The web colour keyword as 0xRRGGBB, or -1 for an unknown or empty name.
+int colour_rgb(std::string_view name);
+
+ControlVariable& bound_variable(ProgramState& state, Binding binding);
+
+// Generate and print take seconds at worst: front ends run them off the
+// window's thread and take no input meanwhile.
+constexpr bool is_long_command(Command command) {
+    return command == Command::generate_workbook || command == Command::daying;
+}
+
+// Everything a widget's command works with.
+struct CommandContext {
+    GenerateContext& generate;  // state, t1, t2, spreadsheet, random source
+    WorkbookPrinter& printer;
+};
+
+// Runs the command of `widget` (nothing for Command::none).
+void run_command(const WidgetSpec& widget, CommandContext& context);
+
+// The text boxes are sized in characters and lines of one fixed-width font:
+// the box of `columns` x `lines` at a character advance and line height, plus
+// what the box adds around its text on each axis (frame and margins).
+struct BoxSize {
+    int width;
+    int height;
+};
+BoxSize text_box_pixels(double advance, int line_height, int columns, int lines, int chrome);
+
+// Whether both boxes fit: the preview box inside the window and the status box
+// ending left of it. Front ends try pixel sizes from their usual one down.
+bool text_boxes_fit(double advance, int line_height, int chrome);
+
+}  // namespace tovimo
