@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QFile>
 #include <QIcon>
-#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
@@ -33,32 +31,23 @@ void report_start_failure(int argc, char** argv, const std::string& message) {
     std::cerr << "tovimo: " << message << '\n';
     if (!display_available()) return;
     const QApplication app(argc, argv);
-    QMessageBox::critical(nullptr, QStringLiteral("Tovimo-小学数学出题机v1.5.4"),
-                          QString::fromStdString(message));
+    QMessageBox::critical(
+        nullptr,
+        QString::fromUtf8(kWindowTitle.data(), static_cast<qsizetype>(kWindowTitle.size())),
+        QString::fromStdString(message));
 }
 
 }  // namespace
 
 bool install_icon(QWidget& window) {
+    // Decoded and loaded in memory: start-up writes nothing into the working
+    // folder, so a user's own file there is never touched.
     const QByteArray bytes = QByteArray::fromBase64(
         QByteArray::fromRawData(img1.data(), static_cast<qsizetype>(img1.size())));
-    const QString path = QString::fromLatin1(kIconFile);
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        const bool written = file.write(bytes) == bytes.size();
-        file.close();
-        if (!written) {
-            QFile::remove(path);
-            return false;
-        }
-    }
-    // Loaded now, while the file is there, not when the icon is first drawn.
-    QImage image;
-    const bool loaded = image.load(path, "ICO");
-    if (loaded) window.setWindowIcon(QIcon(QPixmap::fromImage(image)));
-    QFile::remove(path);
-    return loaded;
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(bytes, "ICO")) return false;
+    window.setWindowIcon(QIcon(pixmap));
+    return true;
 }
 
 std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators collaborators) {

@@ -9,12 +9,9 @@ class QWidget;
 
 namespace tovimo {
 
-// The icon file that start-up writes into the working folder for a moment.
-inline constexpr const char* kIconFile = "tovimo.ico";
-
-// Writes img1 to "tovimo.ico" in the working folder, hands it to the window
-// and deletes it. The icon is only cosmetic: when the file cannot be written or
-// loaded the window keeps the toolkit's default icon, and false comes back.
+// Hands the icon img1 to the window, decoded in memory. The icon is only
+// cosmetic: when it cannot be loaded the window keeps the toolkit's default
+// icon, and false comes back.
 bool install_icon(QWidget& window);
 
 // Start-up after the output folder (it needs a QApplication): the state at its

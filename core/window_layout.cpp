@@ -28,24 +28,52 @@ constexpr WidgetSpec type_button(std::string_view key, std::string_view text, in
 }
 
 constexpr WidgetSpec radio(std::string_view name, std::string_view text, int value, int x) {
-    return {.name = name, .kind = K::radio_button, .text = text, .x = x, .y = 50,
-            .variable = Binding::var, .value = value};
+    return {.name = name,
+            .kind = K::radio_button,
+            .text = text,
+            .x = x,
+            .y = 50,
+            .variable = Binding::var,
+            .value = value};
 }
 
 constexpr std::array kWidgets = {
-    WidgetSpec{.name = "l", .kind = K::label, .text = "电脑必须已经安装了wps或office",
-               .x = kPackedAtTop, .y = 0, .background = "red", .foreground = "white",
+    WidgetSpec{.name = "l",
+               .kind = K::label,
+               .text = "电脑必须已经安装了wps或office",
+               .x = kPackedAtTop,
+               .y = 0,
+               .background = "red",
+               .foreground = "white",
                .banner_font = true},
-    WidgetSpec{.name = "l2", .kind = K::label,
+    WidgetSpec{.name = "l2",
+               .kind = K::label,
                .text = "            1.选择张数        2.选择题型        3.开始打印            ",
-               .x = 320, .y = 25, .background = "red", .foreground = "white",
+               .x = 320,
+               .y = 25,
+               .background = "red",
+               .foreground = "white",
                .banner_font = true},
     WidgetSpec{.name = "l3", .kind = K::label, .text = "|", .x = 500, .y = 50},
-    WidgetSpec{.name = "l5", .kind = K::label, .text = "--- 打 印 预 览 ---", .x = 845, .y = 58,
+    WidgetSpec{.name = "l5",
+               .kind = K::label,
+               .text = "--- 打 印 预 览 ---",
+               .x = 845,
+               .y = 58,
                .banner_font = true},
-    WidgetSpec{.name = "t1", .kind = K::text_box, .text = kAboutText, .x = 12, .y = 85,
-               .columns = 90, .lines = 3},
-    WidgetSpec{.name = "t2", .kind = K::text_box, .text = "", .x = 660, .y = 84, .columns = 75,
+    WidgetSpec{.name = "t1",
+               .kind = K::text_box,
+               .text = kAboutText,
+               .x = 12,
+               .y = 85,
+               .columns = 90,
+               .lines = 3},
+    WidgetSpec{.name = "t2",
+               .kind = K::text_box,
+               .text = "",
+               .x = 660,
+               .y = 84,
+               .columns = 75,
                .lines = 36},
     radio("rdb1", "1张", 1, 27),
     radio("rdb2", "2张", 2, 83),
@@ -55,13 +83,29 @@ constexpr std::array kWidgets = {
     radio("rdb20", "20张", 20, 316),
     radio("rdb30", "30张", 30, 376),
     radio("rdb40", "40张", 40, 441),
-    WidgetSpec{.name = "chu_0", .kind = K::check_button, .text = "除 '0'", .x = 515, .y = 50,
-               .variable = Binding::var_chu0, .value = 1},
-    WidgetSpec{.name = "chuti_50", .kind = K::check_button, .text = "50 题", .x = 571, .y = 50,
-               .variable = Binding::var_chuti_50, .value = 1, .command = Command::timu},
+    WidgetSpec{.name = "chu_0",
+               .kind = K::check_button,
+               .text = "除 '0'",
+               .x = 515,
+               .y = 50,
+               .variable = Binding::var_chu0,
+               .value = 1},
+    WidgetSpec{.name = "chuti_50",
+               .kind = K::check_button,
+               .text = "50 题",
+               .x = 571,
+               .y = 50,
+               .variable = Binding::var_chuti_50,
+               .value = 1,
+               .command = Command::timu},
     // The answer key box: like "除 '0'", it only sets its variable.
-    WidgetSpec{.name = "daan", .kind = K::check_button, .text = "附答案", .x = 640, .y = 50,
-               .variable = Binding::var_daan, .value = 1},
+    WidgetSpec{.name = "daan",
+               .kind = K::check_button,
+               .text = "附答案",
+               .x = 640,
+               .y = 50,
+               .variable = Binding::var_daan,
+               .value = 1},
     type_button("b_in10_jia", "10以内-加法", 10, 140),
     type_button("b_in10_jian", "10以内-减法", 10, 175),
     type_button("b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210),
@@ -96,9 +140,16 @@ constexpr std::array kWidgets = {
     type_button("b_in20_tiankongti_2", "20以内-填空题(2)", 450, 385, true),
     type_button("b_in100_tiankongti", "100以内-填空题", 450, 420, true),
     type_button("b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455, true),
-    WidgetSpec{.name = "b_daying", .kind = K::push_button, .text = "开 始 打 印", .x = 450,
-               .y = 491, .columns = 27, .lines = 3, .background = "green",
-               .foreground = "white", .command = Command::daying},
+    WidgetSpec{.name = "b_daying",
+               .kind = K::push_button,
+               .text = "开 始 打 印",
+               .x = 450,
+               .y = 491,
+               .columns = 27,
+               .lines = 3,
+               .background = "green",
+               .foreground = "white",
+               .command = Command::daying},
 };
 
 struct NamedColour {
@@ -126,19 +177,26 @@ int colour_rgb(std::string_view name) {
 
 ControlVariable& bound_variable(ProgramState& state, Binding binding) {
     switch (binding) {
-        case Binding::var_chu0: return state.var_chu0;
-        case Binding::var_chuti_50: return state.var_chuti_50;
-        case Binding::var_daan: return state.var_daan;
+        case Binding::var_chu0:
+            return state.var_chu0;
+        case Binding::var_chuti_50:
+            return state.var_chuti_50;
+        case Binding::var_daan:
+            return state.var_daan;
         case Binding::var:
-        case Binding::none: break;
+        case Binding::none:
+            break;
     }
     return state.var;
 }
 
 void run_command(const WidgetSpec& widget, CommandContext& context) {
     switch (widget.command) {
-        case Command::none: return;
-        case Command::timu: timu(context.generate.state); return;
+        case Command::none:
+            return;
+        case Command::timu:
+            timu(context.generate.state);
+            return;
         case Command::generate_workbook:
             if (const ProblemType* type = catalogue::find_type(widget.type_key))
                 generate_workbook(*type, context.generate);

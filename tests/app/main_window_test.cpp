@@ -20,10 +20,15 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/startup.hpp"
@@ -47,7 +52,10 @@ class RecordingPrinter : public WorkbookPrinter {
         opened = QString::fromUtf8(path_stem.data(), static_cast<qsizetype>(path_stem.size()));
         return step("open");
     }
-    Status print_out() override { return step("print"); }
+    Status print_out() override {
+        while (hold_print) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return step("print");
+    }
     Status close_workbook() override { return step("close"); }
     Status quit() override { return step("quit"); }
 
@@ -55,6 +63,7 @@ class RecordingPrinter : public WorkbookPrinter {
     QString opened;
     QString failing_step;
     bool busy_throughout = true;
+    std::atomic<bool> hold_print = false;  // print_out waits while this is set
 
   private:
     Status step(const char* name) {
@@ -128,7 +137,7 @@ QString text_of(const QWidget* widget) {
     return {};
 }
 
-const QRegularExpression kAboutText(
+const QRegularExpression kAboutTextPattern(
     QStringLiteral("\\A版本：v1\\.5\\.4\n作者：\\S.*\n发布时间：\\d{4}年\\d{1,2}月\\d{1,2}日 "
                    "{12}原帖地址:\\S+\\z"));
 
@@ -180,6 +189,7 @@ class MainWindowTest : public QObject {
     void controls_and_variables_never_disagree();
     void print_button_data();
     void print_button();
+    void input_during_a_command_is_dropped();
 
   private:
     template <class W = QWidget>
@@ -190,7 +200,11 @@ class MainWindowTest : public QObject {
     }
     QString t1() { return widget<QPlainTextEdit>("t1")->toPlainText(); }
     QString t2() { return widget<QPlainTextEdit>("t2")->toPlainText(); }
-    void click(const char* name) { QTest::mouseClick(widget(name), Qt::LeftButton); }
+    // A click, then the wait until the command it started has ended.
+    void click(const char* name) {
+        QTest::mouseClick(widget(name), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->busy(), 60000);
+    }
     QString workbook(const QString& stem) {
         return QString::fromStdString(workbook_file(stem.toStdString()).string());
     }
@@ -260,6 +274,7 @@ void MainWindowTest::widget_table_data() {
     row("rdb40", "QRadioButton", "40张", {441, 50});
     row("chu_0", "QCheckBox", "除 '0'", {515, 50});
     row("chuti_50", "QCheckBox", "50 题", {571, 50});
+    row("daan", "QCheckBox", "附答案", {640, 50});
     for (const TypeButton& b : kTypeButtons) {
         row(b.name, "QPushButton", b.text, {b.x, b.y}, b.gray ? "gray" : "", b.gray ? "white" : "");
     }
@@ -279,7 +294,7 @@ void MainWindowTest::widget_table() {
     QCOMPARE(w->parentWidget(), window_.get());
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
     if (name == QLatin1String("t1")) {
-        QVERIFY2(kAboutText.match(text_of(w)).hasMatch(), qPrintable(text_of(w)));
+        QVERIFY2(kAboutTextPattern.match(text_of(w)).hasMatch(), qPrintable(text_of(w)));
     } else {
         QCOMPARE(text_of(w), text);
     }
@@ -308,9 +323,9 @@ void MainWindowTest::widget_table() {
 }
 
 void MainWindowTest::later_widgets_lie_on_top() {
-    QStringList expected = {"l",     "l2",    "l3",    "l5",      "t1",    "t2",
-                            "rdb1",  "rdb2",  "rdb3",  "rdb5",    "rdb10", "rdb20",
-                            "rdb30", "rdb40", "chu_0", "chuti_50"};
+    QStringList expected = {"l",     "l2",    "l3",    "l5",       "t1",    "t2",
+                            "rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
+                            "rdb30", "rdb40", "chu_0", "chuti_50", "daan"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     expected << QStringLiteral("b_daying");
 
@@ -438,7 +453,7 @@ void MainWindowTest::defaults_after_start_up() {
     QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
     QCOMPARE(state_->tishu, 100);
     QVERIFY(state_->readyfor_print.empty());
-    QVERIFY2(kAboutText.match(t1()).hasMatch(), qPrintable(t1()));
+    QVERIFY2(kAboutTextPattern.match(t1()).hasMatch(), qPrintable(t1()));
     QVERIFY(t2().isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("tovimo.ico")));
     QVERIFY(QDir(working_folder_->path()).isEmpty());
@@ -583,6 +598,13 @@ void MainWindowTest::controls_and_variables_never_disagree() {
     QVERIFY(widget<QCheckBox>("chuti_50")->isChecked());
     state_->var_chuti_50.set(0);
     QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
+
+    QCOMPARE(state_->var_daan.get(), 0);
+    QVERIFY(!widget<QCheckBox>("daan")->isChecked());
+    click("daan");
+    QCOMPARE(state_->var_daan.get(), 1);
+    state_->var_daan.set(0);
+    QVERIFY(!widget<QCheckBox>("daan")->isChecked());
 }
 
 void MainWindowTest::print_button_data() {
@@ -620,6 +642,50 @@ void MainWindowTest::print_button() {
     QVERIFY(t1().startsWith(kConfirmationHead + stem + kConfirmationTail));
     QCOMPARE(t1().endsWith(QStringLiteral("\n文件打印中...（每一张题目都不一样）")), printing_line);
     QCOMPARE(QString::fromStdString(state_->readyfor_print), stem);
+}
+
+// While the office suite works the window keeps handling events (it paints
+// and its timers run), but clicks and keys made meanwhile are dropped, not
+// run afterwards: an impatient second press prints once.
+void MainWindowTest::input_during_a_command_is_dropped() {
+    click("b_in10_jian");
+    printer_->hold_print = true;
+    QTest::mouseClick(widget("b_daying"), Qt::LeftButton);
+    QVERIFY(window_->busy());
+    QTRY_VERIFY(printer_->steps.contains(QStringLiteral("open")));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    QTRY_VERIFY(ticks >= 3);
+    widget("t2")->repaint();  // painting still works on the window's thread
+
+    QTest::mouseClick(widget("b_daying"), Qt::LeftButton);
+    QTest::mouseClick(widget("chuti_50"), Qt::LeftButton);
+    QTest::mouseClick(widget("rdb40"), Qt::LeftButton);
+    QTest::mouseClick(widget("b_in10_jia"), Qt::LeftButton);
+    widget("chu_0")->setFocus();
+    QTest::keyClick(widget("chu_0"), Qt::Key_Space);
+
+    QSignalSpy finished(window_.get(), &MainWindow::command_finished);
+    printer_->hold_print = false;
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(100);  // anything queued would run now
+    QVERIFY(!window_->busy());
+    QCOMPARE(printer_->steps, (QStringList{"start", "open", "print", "close", "quit"}));
+    QCOMPARE(state_->var.get(), 1);
+    QCOMPARE(state_->var_chu0.get(), 1);
+    QCOMPARE(state_->var_chuti_50.get(), 0);
+    QVERIFY(widget<QRadioButton>("rdb1")->isChecked());
+    const QString stem = QStringLiteral("C:/数学题/10以内减法100题");
+    QCOMPARE(t1(), kConfirmationHead + stem + kConfirmationTail +
+                       QStringLiteral("\n文件打印中...（每一张题目都不一样）"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // Once the command has ended, the button prints again.
+    click("b_daying");
+    QCOMPARE(printer_->steps.count(QStringLiteral("print")), 2);
 }
 
 QTEST_MAIN(MainWindowTest)

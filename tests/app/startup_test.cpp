@@ -1,4 +1,4 @@
-// Start-up for real: the icon file in the working folder, a working folder the
+// Start-up for real: the icon beside a user's files in the working folder, a working folder the
 // program may not write to, an output folder that cannot be made, and the
 // program itself reaching its event loop. Runs as an unprivileged user, so a
 // read-only folder really is read-only.
@@ -69,7 +69,8 @@ class StartupTest : public QObject {
     void cleanup();
 
     void icon_data_is_a_32_pixel_24_bit_icon();
-    void window_gets_the_icon_and_the_file_is_gone();
+    void window_gets_the_icon_and_a_users_file_survives_data();
+    void window_gets_the_icon_and_a_users_file_survives();
     void read_only_working_folder_still_reaches_the_event_loop();
     void program_runs_from_a_read_only_working_folder();
     void program_reports_an_output_folder_it_cannot_create();
@@ -142,19 +143,46 @@ void StartupTest::icon_data_is_a_32_pixel_24_bit_icon() {
     QCOMPARE(image.size(), QSize(32, 32));
 }
 
-void StartupTest::window_gets_the_icon_and_the_file_is_gone() {
+void StartupTest::window_gets_the_icon_and_a_users_file_survives_data() {
+    QTest::addColumn<QString>("present");  // what stands at "tovimo.ico" in the working folder
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a user's own file") << QStringLiteral("file");
+    QTest::newRow("a link to a user's file") << QStringLiteral("link");
+}
+
+// The icon comes from memory: a user's "tovimo.ico", or a link of that name
+// pointing at another file, is neither followed, written nor removed.
+void StartupTest::window_gets_the_icon_and_a_users_file_survives() {
+    QFETCH(QString, present);
     const QString working = folder_of("work", *scratch_);
+    const QString elsewhere = folder_of("elsewhere", *scratch_);
     QVERIFY(QDir::setCurrent(working));
-    // A file of that name from an earlier run is replaced, then removed.
-    QFile stale(QStringLiteral("tovimo.ico"));
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.write("not an icon");
-    stale.close();
+    const QByteArray users_text = "a user's own notes, not an icon";
+    const QString users_file = present == QLatin1String("link")
+                                   ? elsewhere + QStringLiteral("/notes.txt")
+                                   : working + QStringLiteral("/tovimo.ico");
+    if (!present.isEmpty()) {
+        QFile file(users_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(users_text);
+        file.close();
+    }
+    if (present == QLatin1String("link"))
+        QVERIFY(QFile::link(users_file, working + QStringLiteral("/tovimo.ico")));
+    const QStringList before = QDir(working).entryList(QDir::AllEntries | QDir::System |
+                                                       QDir::NoDotAndDotDot | QDir::Hidden);
 
     ProgramState state;
     auto window = build(state);
     QCOMPARE(window->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
-    QVERIFY(QDir(working).isEmpty());
+    QCOMPARE(QDir(working).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot |
+                                     QDir::Hidden),
+             before);
+    if (!present.isEmpty()) {
+        QFile file(users_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), users_text);
+    }
 }
 
 void StartupTest::read_only_working_folder_still_reaches_the_event_loop() {
@@ -166,7 +194,7 @@ void StartupTest::read_only_working_folder_still_reaches_the_event_loop() {
 
     ProgramState state;
     auto window = build(state);
-    QVERIFY(window->windowIcon().isNull());  // the toolkit's default icon
+    QVERIFY(!window->windowIcon().isNull());  // loaded in memory, not from the folder
     QVERIFY(window->findChild<QWidget*>(QStringLiteral("b_daying")) != nullptr);
     window->show();
     bool ran = false;
