@@ -1,0 +1,139 @@
+// The widget table both windows are built from: one button per problem type
+// in catalogue order with the text its title calls for, and each control's
+// command reaching the right code.
+
+#include "core/window_layout.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.hpp"
+#include "fakes.hpp"
+
+namespace tovimo {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// A button's text is its type's sheet title with "-" after "以内", and the
+// digit counts in full-width brackets.
+std::string button_text_for(std::string title) {
+    const std::string within = "以内";
+    title.insert(title.find(within) + within.size(), "-");
+    for (const char* digits : {"1位数", "2位数"}) {
+        const std::string ascii = std::string("(") + digits + ")";
+        if (auto at = title.find(ascii); at != std::string::npos)
+            title.replace(at, ascii.size(), std::string("（") + digits + "）");
+    }
+    return title;
+}
+
+TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
+    std::vector<std::string> keys;
+    for (const WidgetSpec& w : window_widgets()) {
+        if (w.command != Command::generate_workbook) continue;
+        const ProblemType* type = catalogue::find_type(w.type_key);
+        ASSERT_NE(type, nullptr) << w.name;
+        EXPECT_EQ(w.name, "b_" + std::string(type->key));
+        EXPECT_EQ(w.text, button_text_for(std::string(type->sheet_title))) << w.name;
+        const bool fill_in = type->key.find("tiankongti") != std::string_view::npos;
+        EXPECT_EQ(w.background, fill_in ? "gray" : "") << w.name;
+        keys.emplace_back(type->key);
+    }
+    std::vector<std::string> catalogue_keys;
+    for (const ProblemType* type : catalogue::all_types()) catalogue_keys.emplace_back(type->key);
+    EXPECT_THAT(keys, ElementsAreArray(catalogue_keys));
+}
+
+TEST(WindowLayout, NamesAreUniqueAndColoursAreKnownKeywords) {
+    for (const WidgetSpec& w : window_widgets()) {
+        EXPECT_EQ(find_widget(w.name), &w) << w.name;
+        for (std::string_view c : {w.background, w.foreground})
+            if (!c.empty()) EXPECT_NE(colour_rgb(c), -1) << w.name << " " << c;
+    }
+    EXPECT_EQ(colour_rgb("red"), 0xFF0000);
+    EXPECT_EQ(colour_rgb("gray"), 0x808080);
+    EXPECT_EQ(colour_rgb("green"), 0x008000);
+    EXPECT_EQ(colour_rgb("purple"), -1);
+    EXPECT_EQ(find_widget("nothing"), nullptr);
+}
+
+// Refuses to start an instance, so a generation ends at once: the test only
+// needs to see which command ran.
+class RefusingSpreadsheet : public SpreadsheetAutomation {
+  public:
+    Status start_instance() override {
+        ++starts;
+        return Status::failure("no spreadsheet here");
+    }
+    Status add_sheet(SheetId&) override { return Status::success(); }
+    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
+    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
+    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status write_column(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status clear_range(SheetId, std::string_view) override { return ok(); }
+    Status delete_sheet(std::string_view) override { return ok(); }
+    Status save_as(std::string_view) override { return ok(); }
+    Status close_workbook() override { return ok(); }
+    Status quit() override { return ok(); }
+    int starts = 0;
+
+  private:
+    static Status ok() { return Status::success(); }
+};
+
+class NoPrinter : public WorkbookPrinter {
+  public:
+    Status start_application() override { return Status::failure("x"); }
+    Status open_workbook(std::string_view) override { return Status::success(); }
+    Status print_out() override { return Status::success(); }
+    Status close_workbook() override { return Status::success(); }
+    Status quit() override { return Status::success(); }
+};
+
+TEST(WindowLayout, CommandsReachTheirCode) {
+    ProgramState state;
+    testing::FakeTextBox t1, t2;
+    RefusingSpreadsheet spreadsheet;
+    testing::ScriptedRandom random;
+    NoPrinter printer;
+    GenerateContext generate{state, t1, t2, spreadsheet, random};
+    CommandContext context{generate, printer};
+
+    state.var_chuti_50.set(1);
+    run_command(*find_widget("chuti_50"), context);
+    EXPECT_EQ(state.tishu, 50);
+
+    run_command(*find_widget("b_daying"), context);
+    EXPECT_EQ(t1.text, "请先点击题目按钮，待文件生成后再点打印按钮!!!");
+
+    run_command(*find_widget("b_in10_jia"), context);
+    EXPECT_EQ(spreadsheet.starts, 1);
+    EXPECT_THAT(t1.text, ::testing::StartsWith("生成失败："));
+
+    for (const char* name : {"chu_0", "daan", "rdb5", "l", "t2"})
+        run_command(*find_widget(name), context);
+    EXPECT_EQ(spreadsheet.starts, 1);
+    EXPECT_TRUE(is_long_command(Command::daying));
+    EXPECT_FALSE(is_long_command(Command::timu));
+}
+
+TEST(WindowLayout, TextBoxesFitOnlyWhenThePreviewStaysInsideTheWindow) {
+    // 75 columns from x 660 leave 540 pixels: 7 per character fits, 7.2 does not.
+    EXPECT_TRUE(text_boxes_fit(7.0, 12, 6));
+    EXPECT_FALSE(text_boxes_fit(7.3, 12, 6));
+    // 36 lines from y 84 leave 486 pixels.
+    EXPECT_FALSE(text_boxes_fit(6.0, 14, 6));
+    EXPECT_EQ(text_box_pixels(7.5, 13, 90, 3, 6).width, 681);
+    EXPECT_EQ(text_box_pixels(7.5, 13, 90, 3, 6).height, 3 * 13 + 6 + 1);
+}
+
+}  // namespace
+}  // namespace tovimo
