@@ -1,23 +1,20 @@
 #include "platform/xlsx_spreadsheet.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "platform/atomic_file.hpp"
 #include "platform/output_folder.hpp"
 
 namespace tovimo {
 
 namespace {
+
+static_assert(kMaxRows == LXW_ROW_MAX && kMaxColumns == LXW_COL_MAX);
 
 constexpr double kMaxColumnWidth = 255.0;  // the application's limits for these properties
 constexpr double kMaxRowHeight = 409.0;
@@ -38,74 +35,10 @@ Status bad_range(std::string_view range) {
     return Status::failure("无效的单元格区域 " + in_quotes(range));
 }
 
-std::string system_reason(int error) { return std::system_category().message(error); }
+// The C library's reason for an errno value.
+std::string system_reason(int error) { return std::generic_category().message(error); }
 
 const std::string kNothing;
-
-// The process's umask, read without changing it (setting it to read it back
-// would open a moment in which other threads create files with mode 0666).
-mode_t current_umask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Umask:"))
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
-// The temporary file of one save: created beside the target, removed again
-// unless it has been renamed over the target.
-class TemporaryFile {
-  public:
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-
-    // errno on failure, 0 on success.
-    int create(const std::filesystem::path& target) {
-        std::string name =
-            target.parent_path().empty() ? std::string(".") : target.parent_path().string();
-        name += "/.";
-        name += target.filename().string();
-        name += ".XXXXXX";
-        fd_ = ::mkstemp(name.data());
-        if (fd_ < 0) return errno;
-        path_ = std::move(name);
-        // mkstemp gives 0600; a saved workbook gets the mode of any new file.
-        if (::fchmod(fd_, 0666 & ~current_umask()) != 0) return errno;
-        return 0;
-    }
-
-    int sync_and_close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::fsync(fd) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-    int rename_over(const std::filesystem::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
-        path_.clear();  // it is the target now
-        return 0;
-    }
-
-    const std::string& path() const { return path_; }
-
-  private:
-    int fd_ = -1;
-    std::string path_;
-};
 
 // Everything of the model that the file holds: names and tab order, the active
 // sheet, column widths, row heights and the non-empty texts.
@@ -146,18 +79,24 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
     return LXW_NO_ERROR;
 }
 
+std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target) {
-    const std::string shown = target.string();
+    const std::string shown = utf8_text(target);
     auto failed = [&](std::string_view what, const std::string& reason) {
         return Status::failure("无法保存 " + shown + "：" + std::string(what) + "：" + reason);
     };
+    auto failed_with = [&](const Status& status) {
+        return Status::failure("无法保存 " + shown + "：" + status.message());
+    };
 
-    TemporaryFile temporary;
-    if (const int error = temporary.create(target); error != 0) {
-        return failed("无法在文件夹中创建临时文件", system_reason(error));
-    }
+    AtomicFile file;
+    if (auto s = file.begin(shown); !s) return failed_with(s);
 
-    lxw_workbook* out = workbook_new(temporary.path().c_str());
+    lxw_workbook* out = workbook_new(file.content_path().c_str());
     if (out == nullptr)
         return failed("无法创建工作簿", lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
     std::string failed_sheet;
@@ -176,25 +115,7 @@ Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target
         if (close_errno != 0) reason += "（" + system_reason(close_errno) + "）";
         return failed("写入工作簿失败", reason);
     }
-
-    if (const int error = temporary.sync_and_close(); error != 0) {
-        return failed("写入磁盘失败", system_reason(error));
-    }
-    if (const int error = temporary.rename_over(target); error != 0) {
-        return failed("无法替换为新文件", system_reason(error));
-    }
-
-    // The rename is on disk only once the folder is.
-    const std::filesystem::path folder =
-        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return failed("无法打开文件夹", system_reason(errno));
-    const int sync_errno = ::fsync(dir) == 0 ? 0 : errno;
-    ::close(dir);
-    // Some file systems cannot sync a folder at all (EINVAL); nothing more can be done there.
-    if (sync_errno != 0 && sync_errno != EINVAL) {
-        return failed("文件夹写入磁盘失败", system_reason(sync_errno));
-    }
+    if (auto s = file.commit(); !s) return failed_with(s);
     return Status::success();
 }
 
@@ -247,21 +168,25 @@ std::optional<double> span_size(const std::vector<SizeSpan>& spans, int index) {
 }  // namespace
 
 std::optional<CellRef> parse_cell(std::string_view text) {
-    std::size_t i = 0;
-    int column = 0;
-    for (; i < text.size() && is_letter(text[i]); ++i) {
-        column = column * 26 + (upper(text[i]) - 'A' + 1);
-        if (column > kMaxColumns) return std::nullopt;
+    // The shape is checked here: letters, then a row number without leading
+    // zero. libxlsxwriter's reader turns it into numbers but takes any text.
+    std::string name;
+    std::size_t letters = 0;
+    for (; letters < text.size() && is_letter(text[letters]); ++letters) {
+        name += upper(text[letters]);
     }
-    // Letters, then a row number without leading zero.
-    if (i == 0 || i == text.size() || text[i] == '0') return std::nullopt;
-    int row = 0;
-    for (; i < text.size(); ++i) {
+    const std::size_t digits = text.size() - letters;
+    if (letters == 0 || letters > 3 || digits == 0 || digits > 7 || text[letters] == '0') {
+        return std::nullopt;
+    }
+    for (std::size_t i = letters; i < text.size(); ++i) {
         if (!is_digit(text[i])) return std::nullopt;
-        row = row * 10 + (text[i] - '0');
-        if (row > kMaxRows) return std::nullopt;
+        name += text[i];
     }
-    return CellRef{row - 1, column - 1};
+    const CellRef cell{static_cast<int>(lxw_name_to_row(name.c_str())),
+                       static_cast<int>(lxw_name_to_col(name.c_str()))};
+    if (cell.row >= kMaxRows || cell.column >= kMaxColumns) return std::nullopt;
+    return cell;
 }
 
 std::optional<CellRange> parse_range(std::string_view text) {

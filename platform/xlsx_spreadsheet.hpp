@@ -26,7 +26,8 @@ struct CellRange {
 inline constexpr int kMaxRows = 1048576;  // the largest worksheet the file format holds
 inline constexpr int kMaxColumns = 16384;
 
-// "A3", "g51", "XFD1048576"; nothing for a text that names no cell of a worksheet.
+// "A3", "g51", "XFD1048576"; nothing for a text that names no cell of a
+// worksheet. The numbers come from libxlsxwriter's reader of cell names.
 std::optional<CellRef> parse_cell(std::string_view text);
 // "A29:G51", or one cell as a range of one; corners in either order.
 std::optional<CellRange> parse_range(std::string_view text);
@@ -79,9 +80,9 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
                         const std::vector<std::string>& texts) override;
     Status clear_range(SheetId sheet, std::string_view range) override;
     Status delete_sheet(std::string_view name) override;
-    // Writes <real path of the stem>.xlsx through a temporary file in the same
-    // folder that is renamed over the target, so an earlier file is either
-    // replaced whole or left exactly as it was.
+    // Writes <real path of the stem>.xlsx as an AtomicFile: an earlier file is
+    // either replaced whole or left exactly as it was, and an interrupted save
+    // leaves nothing behind.
     Status save_as(std::string_view path_stem) override;
     Status close_workbook() override;
     Status quit() override;

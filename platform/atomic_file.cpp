@@ -1,0 +1,285 @@
+// The atomic file save on Linux and other POSIX systems.
+#include "platform/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+namespace tovimo {
+
+namespace {
+
+std::string system_reason(int error) { return std::system_category().message(error); }
+
+Status failed(std::string_view what, int error) {
+    return Status::failure(std::string(what) + "：" + system_reason(error));
+}
+
+std::string folder_of(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+std::string file_name_of(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+// "<folder>/.<name>.": the start of every temporary name of a target.
+std::string temporary_prefix(const std::string& target) {
+    return folder_of(target) + "/." + file_name_of(target) + ".";
+}
+
+// The process's umask, read without changing it (setting it to read it back
+// would open a moment in which other threads create files with mode 0666).
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// ------------------------------------------------ removal when a signal ends the process
+//
+// A temporary file that has a name is removed when TERM, INT or HUP ends the
+// process, so an interrupted save leaves nothing behind. The handler only
+// reads fixed storage and calls unlink and raise, which are async-signal-safe.
+
+constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+struct DoomedFile {
+    enum : int { kFree, kFilling, kArmed };
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// A few saves may run at once (one per thread); more go without the removal.
+std::array<DoomedFile, 4> g_doomed;
+
+extern "C" void remove_temporary_files_and_end(int signal) {
+    for (DoomedFile& file : g_doomed) {
+        if (file.state.load() == DoomedFile::kArmed) ::unlink(file.path);
+    }
+    // SA_RESETHAND has put back the default action; the signal, raised again,
+    // ends the process as it would have without us.
+    ::raise(signal);
+}
+
+// The handlers stand while any save needs them. Only signals whose action is
+// the default (ending the process) get one: a process that ignores or handles
+// a signal itself keeps running, and so does its save.
+std::mutex g_handlers_mutex;
+int g_handler_users = 0;
+std::array<bool, kEndingSignals.size()> g_handler_installed{};
+
+void install_handlers() {
+    const std::lock_guard lock(g_handlers_mutex);
+    if (g_handler_users++ > 0) return;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction current {};
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temporary_files_and_end;
+        ::sigemptyset(&action.sa_mask);
+        for (const int other : kEndingSignals) ::sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        g_handler_installed[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
+}
+
+void remove_handlers() {
+    const std::lock_guard lock(g_handlers_mutex);
+    if (--g_handler_users > 0) return;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        if (!g_handler_installed[i]) continue;
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(kEndingSignals[i], &action, nullptr);
+        g_handler_installed[i] = false;
+    }
+}
+
+// A name of the temporary pattern that is not there yet: "<prefix>XXXXXX".
+std::string fresh_temporary_name(const std::string& prefix, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long bits = static_cast<unsigned long long>(now.tv_nsec) ^
+                              (static_cast<unsigned long long>(::getpid()) << 32) ^
+                              (static_cast<unsigned long long>(counter++) << 20) ^ attempt;
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[bits % kLetters.size()];
+        bits = bits / kLetters.size() * 2654435761ULL + 0x9E3779B9ULL;
+    }
+    return name;
+}
+
+// Makes the folder's entry for a rename or link durable.
+Status sync_folder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return failed("无法打开文件夹", errno);
+    const int error = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    // Some file systems cannot sync a folder at all (EINVAL); nothing more can be done there.
+    if (error != 0 && error != EINVAL) return failed("文件夹写入磁盘失败", error);
+    return Status::success();
+}
+
+}  // namespace
+
+// Keeps one named temporary file on the list that the handler removes.
+struct AtomicFile::Cleanup {
+    Cleanup() { install_handlers(); }
+    Cleanup(const Cleanup&) = delete;
+    Cleanup& operator=(const Cleanup&) = delete;
+    ~Cleanup() {
+        forget();
+        remove_handlers();
+    }
+
+    void watch(const std::string& path) {
+        forget();
+        if (path.size() >= PATH_MAX) return;
+        for (DoomedFile& file : g_doomed) {
+            int expected = DoomedFile::kFree;
+            if (!file.state.compare_exchange_strong(expected, DoomedFile::kFilling)) continue;
+            std::memcpy(file.path, path.c_str(), path.size() + 1);
+            file.state.store(DoomedFile::kArmed);
+            file_ = &file;
+            return;
+        }
+    }
+    // The file is gone or has become the target: it must not be removed.
+    void forget() {
+        if (file_ != nullptr) file_->state.store(DoomedFile::kFree);
+        file_ = nullptr;
+    }
+
+    DoomedFile* file_ = nullptr;
+};
+
+AtomicFile::AtomicFile(Way way) : way_(way) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    content_path_.clear();
+    cleanup_.reset();
+    unnamed_ = false;
+}
+
+Status AtomicFile::begin(const std::string& target) {
+    discard();
+    target_ = target;
+    const std::string folder = folder_of(target);
+
+    if (way_ == Way::kBest) {
+        // The mode is that of any new file: 0666 less the umask.
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::string path = "/proc/self/fd/" + std::to_string(fd);
+            // Without /proc the unnamed file can neither be written by name nor linked.
+            if (::access(path.c_str(), W_OK) == 0) {
+                fd_ = fd;
+                content_path_ = std::move(path);
+                unnamed_ = true;
+                return Status::success();
+            }
+            ::close(fd);
+        }
+        // No unnamed files here (EOPNOTSUPP, or EISDIR from an old kernel):
+        // the temporary name below; a folder that is missing or closed to us
+        // fails there too, with its reason.
+    }
+
+    // The handlers stand before the file exists.
+    cleanup_ = std::make_unique<Cleanup>();
+    std::string name = temporary_prefix(target) + "XXXXXX";
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) return failed("无法在文件夹中创建临时文件", errno);
+    temporary_ = name;
+    cleanup_->watch(temporary_);
+    // mkstemp gives 0600; a saved file gets the mode of any new file.
+    if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
+        return failed("无法在文件夹中创建临时文件", errno);
+    }
+    content_path_ = temporary_;
+    return Status::success();
+}
+
+Status AtomicFile::commit() {
+    if (fd_ < 0) return Status::failure("没有要保存的内容");
+    const int fd = fd_;
+    if (::fsync(fd) != 0) return failed("写入磁盘失败", errno);
+
+    if (unnamed_) {
+        const std::string proc_path = content_path_;
+        // Where nothing stands yet the unnamed file simply gets the name.
+        if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            if (errno != EEXIST) return failed("无法替换为新文件", errno);
+            // A name cannot be linked over an existing one: link under a
+            // temporary name, then rename that over the target in one step.
+            cleanup_ = std::make_unique<Cleanup>();
+            const std::string prefix = temporary_prefix(target_);
+            std::string name;
+            int error = EEXIST;
+            for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+                name = fresh_temporary_name(prefix, attempt);
+                error = ::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(),
+                                 AT_SYMLINK_FOLLOW) == 0
+                            ? 0
+                            : errno;
+            }
+            if (error != 0) return failed("无法替换为新文件", error);
+            temporary_ = name;
+            cleanup_->watch(temporary_);
+        }
+    }
+    fd_ = -1;
+    if (::close(fd) != 0) return failed("写入磁盘失败", errno);
+
+    if (!temporary_.empty()) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            return failed("无法替换为新文件", errno);
+        }
+        // It is the target now.
+        cleanup_->forget();
+        temporary_.clear();
+    }
+    content_path_.clear();
+    cleanup_.reset();
+
+    // The new name is on disk only once the folder is.
+    return sync_folder(folder_of(target_));
+}
+
+}  // namespace tovimo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "worksheet/status.hpp"
+
+namespace tovimo {
+
+// A new file that takes the place of its target whole or not at all. The
+// content is written aside and put in place in one step once it is complete,
+// so an earlier file of that name is either replaced whole or left exactly as
+// it was, and a save that fails or is interrupted leaves the folder as it was.
+//
+//     AtomicFile file;
+//     if (auto s = file.begin(target); !s) return s;
+//     ... write the content to file.content_path() ...
+//     return file.commit();
+//
+// Failure messages say what failed and the system's reason, e.g.
+// "无法在文件夹中创建临时文件：Permission denied".
+class AtomicFile {
+  public:
+    // Where the content is kept until it is complete.
+    enum class Way {
+        // Linux: an unnamed file in the target's folder (O_TMPFILE), given its
+        // name by linkat once complete; nothing shows in the folder before
+        // that. Falls back to a hidden temporary file where the file system
+        // has no unnamed files.
+        kBest,
+        // A hidden temporary file beside the target, renamed over it, and
+        // removed again when the process is ended by TERM, INT or HUP.
+        kTemporaryName,
+    };
+
+    explicit AtomicFile(Way way = Way::kBest);
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    // Discards the content unless it was committed.
+    ~AtomicFile();
+
+    // Prepares the content file for `target` (UTF-8; on Windows "C:/..." as written).
+    Status begin(const std::string& target);
+    // A name under which the C library's fopen opens the content file for
+    // writing (on Windows in the ANSI code page, as libraries that call fopen
+    // need it). Valid from a successful begin() to commit().
+    const std::string& content_path() const { return content_path_; }
+    // Puts the written content in place of the target, on disk.
+    Status commit();
+
+    // Whether the content is an unnamed file, i.e. nothing is to be seen in
+    // the folder before commit().
+    bool unnamed() const { return unnamed_; }
+
+  private:
+    void discard();
+
+    // Removes a named temporary file if a signal ends the process meanwhile.
+    struct Cleanup;
+
+    Way way_;
+    std::string target_;
+    std::string content_path_;
+    std::string temporary_;  // the temporary file's own name, when it has one
+    int fd_ = -1;
+    bool unnamed_ = false;
+    std::unique_ptr<Cleanup> cleanup_;
+};
+
+}  // namespace tovimo
