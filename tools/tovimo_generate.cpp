@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/program_state.hpp"
 #include "catalogue/catalogue.hpp"
+#include "core/program_state.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -28,10 +28,11 @@ class StringTextBox final : public TextBox {
 int usage(std::string_view problem) {
     std::cerr
         << "tovimo-generate: " << problem << "\n"
-        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty]\n"
+        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] [--answers]\n"
         << "  --sheets N    sheets in the workbook: 1, 2, 3, 5, 10, 20, 30 or 40 (default 1)\n"
         << "  --allow-zero  operands may be 0 (unticks the exclude-zero flag)\n"
         << "  --fifty       50 problems a sheet instead of 100\n"
+        << "  --answers     an answer key beside the workbook (ticks the answer-key box)\n"
         << "KEY is one of:";
     for (const ProblemType* type : catalogue::all_types()) std::cerr << ' ' << type->key;
     std::cerr << '\n';
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     int sheets = 1;
     bool allow_zero = false;
     bool fifty = false;
+    bool answers = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--sheets") {
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
             allow_zero = true;
         } else if (arg == "--fifty") {
             fifty = true;
+        } else if (arg == "--answers") {
+            answers = true;
         } else if (arg.starts_with("-")) {
             return usage("unknown option " + std::string(arg));
         } else if (type != nullptr) {
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
         state.var_chuti_50.set(1);
         timu(state);
     }
+    state.var_daan.set(answers ? 1 : 0);
 
     StringTextBox t1;
     StringTextBox t2;

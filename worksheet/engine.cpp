@@ -1,6 +1,7 @@
 #include "worksheet/engine.hpp"
 
 #include <charconv>
+#include <utility>
 
 namespace tovimo {
 
@@ -54,8 +55,8 @@ std::string fill_template(std::string_view tmpl, const Draw& draw) {
     return text;
 }
 
-std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
-                                        RandomSource& random) {
+std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVariable& var_chu0,
+                                       RandomSource& random) {
     // The flag is read once per attempt, and only by forms whose ranges follow it.
     bool depends_on_flag = false;
     for (const auto& range : form.operands) depends_on_flag = depends_on_flag || range.zero_flag;
@@ -77,25 +78,49 @@ std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVa
     draw.x = compute_result(form.test, draw.a, draw.b, draw.c);
     if (!form.test.accepts(draw)) return std::nullopt;
     const int m = form.choice ? values[operand_count] : 1;
-    return fill_template(form.templates[static_cast<std::size_t>(m - 1)], draw);
+    const std::string_view tmpl = form.templates[static_cast<std::size_t>(m - 1)];
+    return Problem{fill_template(tmpl, draw), draw, m, tmpl};
 }
 
-std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,
-                                         RandomSource& random) {
-    std::vector<std::string> all_questions;
-    all_questions.reserve(kProblemsPerSheet);
+std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
+                                        RandomSource& random) {
+    auto problem = attempt_problem(form, var_chu0, random);
+    if (!problem) return std::nullopt;
+    return std::move(problem->text);
+}
+
+std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
+                                    RandomSource& random) {
+    std::vector<Problem> problems;
+    problems.reserve(kProblemsPerSheet);
     // A round tries every form once; the count is checked only between rounds,
     // and within a round only before a later form appends.
-    while (all_questions.size() < kProblemsPerSheet) {
+    while (problems.size() < kProblemsPerSheet) {
         bool first_form = true;
         for (const ProblemForm& form : type.forms) {
-            auto text = attempt_form(form, var_chu0, random);
-            if (text && (first_form || all_questions.size() < kProblemsPerSheet)) {
-                all_questions.push_back(std::move(*text));
+            auto problem = attempt_problem(form, var_chu0, random);
+            if (problem && (first_form || problems.size() < kProblemsPerSheet)) {
+                problems.push_back(std::move(*problem));
             }
             first_form = false;
         }
     }
+    return problems;
+}
+
+std::vector<std::string> texts_of(const std::vector<Problem>& problems) {
+    std::vector<std::string> texts;
+    texts.reserve(problems.size());
+    for (const Problem& problem : problems) texts.push_back(problem.text);
+    return texts;
+}
+
+std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,
+                                         RandomSource& random) {
+    std::vector<Problem> problems = build_problems(type, var_chu0, random);
+    std::vector<std::string> all_questions;
+    all_questions.reserve(problems.size());
+    for (Problem& problem : problems) all_questions.push_back(std::move(problem.text));
     return all_questions;
 }
 

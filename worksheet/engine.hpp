@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/program_state.hpp"
@@ -18,15 +19,35 @@ int compute_result(const FormTest& test, int a, int b, int c);
 // A template with {a}, {b}, {c} and {x} replaced by the draw's numbers in decimal.
 std::string fill_template(std::string_view tmpl, const Draw& draw);
 
+// An accepted problem: its text together with the numbers it was made from,
+// so the answer key never has to read them back out of the text.
+struct Problem {
+    std::string text;       // as the sheet shows it
+    Draw draw;              // a, b, c (0 in two-number forms) and the result x
+    int m = 1;              // the template drawn by a form with a choice; 1 otherwise
+    std::string_view tmpl;  // the template the text was filled from (a catalogue constant)
+};
+
 // One attempt of one form: read the zero flag, draw a, b (and c), compute the
-// result, draw m for a form with a choice, then test. The accepted problem's
-// text, or nothing.
+// result, draw m for a form with a choice, then test. The accepted problem, or
+// nothing.
+std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVariable& var_chu0,
+                                       RandomSource& random);
+
+// The same attempt, giving only the accepted problem's text.
 std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
                                         RandomSource& random);
 
-// The 100 problem texts of one sheet, sampled by rejection in rounds over the
+// The 100 problems of one sheet, sampled by rejection in rounds over the
 // type's forms.
+std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
+                                    RandomSource& random);
+
+// The texts of those 100 problems, in the same order: all_questions.
 std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,
                                          RandomSource& random);
+
+// The texts of problems, in their order.
+std::vector<std::string> texts_of(const std::vector<Problem>& problems);
 
 }  // namespace tovimo

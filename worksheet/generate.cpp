@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/preview.hpp"
 
@@ -39,14 +40,29 @@ std::string confirmation_line(std::string_view path_stem) {
     return line;
 }
 
-Status write_sheet(SpreadsheetAutomation& spreadsheet,
-                   const std::vector<std::string>& all_questions, const ProblemType& type,
-                   const ProgramState& state) {
+std::string answer_key_path_stem(const ProblemType& type, int tishu) {
+    return workbook_path_stem(type, tishu) + "答案";
+}
+
+std::string answer_key_line(std::string_view key_path_stem) {
+    return "\n已生成答案 " + std::string(key_path_stem);
+}
+
+std::string answer_key_failure_line(std::string_view why) {
+    return "\n答案生成失败：" + std::string(why);
+}
+
+namespace {
+
+// One sheet as write_sheet lays it out, with `texts` in the problems' cells
+// and `heading` in F1.
+Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& texts,
+                     std::string_view heading, const ProgramState& state) {
     const std::array<std::vector<std::string>, 4> columns = {
-        column_list(all_questions, 0), column_list(all_questions, 25),
-        column_list(all_questions, 50), column_list(all_questions, 75)};
+        column_list(texts, 0), column_list(texts, 25), column_list(texts, 50),
+        column_list(texts, 75)};
     const std::vector<std::string> title = {"班级", "姓名", "学号",
-                                            "时间", "得分", std::string(type.sheet_title)};
+                                            "时间", "得分", std::string(heading)};
     static constexpr std::array<std::string_view, 4> kColumnStarts = {"A3", "C3", "E3", "G3"};
 
     SpreadsheetAutomation::SheetId sheet = 0;
@@ -64,6 +80,41 @@ Status write_sheet(SpreadsheetAutomation& spreadsheet,
     return Status::success();
 }
 
+// The answer key as a workbook of its own, its sheets added in the order the
+// problem sheets were, so both workbooks show them in the same tab order.
+// The instance is quit whatever fails; the save replaces the file whole or
+// not at all, so no part of a key is left.
+Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemType& type,
+                             const std::vector<std::vector<std::string>>& keys,
+                             const ProgramState& state) {
+    auto fail = [&](Status status) {
+        (void)spreadsheet.quit();
+        return status;
+    };
+    if (auto s = spreadsheet.start_instance(); !s) return fail(s);
+    for (const auto& answers : keys) {
+        if (auto s = write_answer_sheet(spreadsheet, answers, type, state); !s) return fail(s);
+    }
+    if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
+    if (auto s = spreadsheet.save_as(answer_key_path_stem(type, state.tishu)); !s) return fail(s);
+    if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
+    return spreadsheet.quit();
+}
+
+}  // namespace
+
+Status write_sheet(SpreadsheetAutomation& spreadsheet,
+                   const std::vector<std::string>& all_questions, const ProblemType& type,
+                   const ProgramState& state) {
+    return lay_out_sheet(spreadsheet, all_questions, type.sheet_title, state);
+}
+
+Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
+                          const std::vector<std::string>& answers, const ProblemType& type,
+                          const ProgramState& state) {
+    return lay_out_sheet(spreadsheet, answers, std::string(type.sheet_title) + "答案", state);
+}
+
 void generate_workbook(const ProblemType& type, GenerateContext& context) {
     ProgramState& state = context.state;
     SpreadsheetAutomation& spreadsheet = context.spreadsheet;
@@ -79,10 +130,14 @@ void generate_workbook(const ProblemType& type, GenerateContext& context) {
 
     const int sheets = state.var.get();
     if (sheets < 1) return fail(Status::failure("张数必须至少为1"));
+    const bool with_key = state.var_daan.get() != 0;
 
     std::vector<std::string> all_questions;
+    std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
     for (int i = 0; i < sheets; ++i) {
-        all_questions = build_questions(type, state.var_chu0, context.random);
+        const std::vector<Problem> problems = build_problems(type, state.var_chu0, context.random);
+        all_questions = texts_of(problems);
+        if (with_key) keys.push_back(answer_texts(problems));
         if (auto s = write_sheet(spreadsheet, all_questions, type, state); !s) return fail(s);
     }
 
@@ -99,6 +154,13 @@ void generate_workbook(const ProblemType& type, GenerateContext& context) {
 
     state.readyfor_print = stem;
     context.t1.append(confirmation_line(stem));
+
+    if (!with_key) return;
+    if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
+        context.t1.append(answer_key_failure_line(s.message()));
+        return;
+    }
+    context.t1.append(answer_key_line(answer_key_path_stem(type, state.tishu)));
 }
 
 }  // namespace tovimo

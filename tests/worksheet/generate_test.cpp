@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
+#include "worksheet/key_check.hpp"
 #include "worksheet/preview.hpp"
 
 namespace tovimo {
@@ -209,6 +211,165 @@ TEST_F(GenerateWorkbook, ASecondRunOfAnotherTypeTakesOverPrinting) {
     EXPECT_EQ(state.readyfor_print, "C:/数学题/20以内减法100题");
     EXPECT_EQ(t1.emptied, 2);
 }
+
+// ---------------------------------------------------------------- the answer key
+
+// The problem columns and the key columns a ticked command wrote pair up entry
+// by entry: every problem has its right answer in the same place.
+void expect_key_columns_match(const RecordingSpreadsheet& spreadsheet, std::size_t sheets) {
+    ASSERT_EQ(spreadsheet.columns.size(), 8 * sheets);
+    for (std::size_t c = 0; c < 4 * sheets; ++c) {
+        const auto& problems = spreadsheet.columns[c];
+        const auto& keys = spreadsheet.columns[4 * sheets + c];
+        ASSERT_EQ(keys.size(), problems.size());
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            if (i % 2 == 1) {
+                EXPECT_EQ(keys[i], "") << "column " << c << " entry " << i;
+            } else {
+                EXPECT_EQ(testing::key_mismatch(problems[i], keys[i]), "")
+                    << "column " << c << " entry " << i;
+            }
+        }
+    }
+}
+
+TEST_F(GenerateWorkbook, WithTheKeyTickedTheKeyFollowsTheSavedWorkbook) {
+    state.var_daan.set(1);
+    run(catalogue::in10_tiankongti);
+    const std::vector<std::string> expected = {
+        "start",
+        "add_sheet",
+        "width 2 A1:G1 9.5",
+        "height 2 A1:A51 13.5",
+        "row 2 A1 6",
+        "column 2 A3 50",
+        "column 2 C3 50",
+        "column 2 E3 50",
+        "column 2 G3 50",
+        "delete sheet1",
+        "save C:/数学题/10以内填空题100题",
+        "close",
+        "quit",
+        "start",
+        "add_sheet",
+        "width 3 A1:G1 9.5",
+        "height 3 A1:A51 13.5",
+        "row 3 A1 6",
+        "column 3 A3 50",
+        "column 3 C3 50",
+        "column 3 E3 50",
+        "column 3 G3 50",
+        "delete sheet1",
+        "save C:/数学题/10以内填空题100题答案",
+        "close",
+        "quit",
+    };
+    EXPECT_EQ(spreadsheet.log, expected);
+    EXPECT_EQ(t1.text,
+              "已生成文件 C:/数学题/10以内填空题100题 (保存在C盘数学题文件夹内)\n"
+              "已生成答案 C:/数学题/10以内填空题100题答案");
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内填空题100题") << "printing takes the problems";
+    ASSERT_EQ(spreadsheet.rows.size(), 2u);
+    EXPECT_EQ(spreadsheet.rows[1], (std::vector<std::string>{"班级", "姓名", "学号", "时间", "得分",
+                                                             "10以内填空题答案"}));
+    expect_key_columns_match(spreadsheet, 1);
+}
+
+TEST_F(GenerateWorkbook, TheKeyHasEverySheetInOrderAndTheSameClearing) {
+    state.var.set(3);
+    state.var_chuti_50.set(1);
+    timu(state);
+    state.var_daan.set(1);
+    run(catalogue::in100_tiankongti_2);
+    int clears = 0;
+    for (const std::string& line : spreadsheet.log) clears += line.starts_with("clear") ? 1 : 0;
+    EXPECT_EQ(clears, 12) << "two ranges on each of three sheets, in both workbooks";
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 3],
+              "save C:/数学题/100以内填空题(2)50题答案");
+    EXPECT_TRUE(t1.text.ends_with("\n已生成答案 C:/数学题/100以内填空题(2)50题答案")) << t1.text;
+    expect_key_columns_match(spreadsheet, 3);
+    // The preview shows the problems, never the answers.
+    std::vector<std::string> last;
+    for (std::size_t c = 8; c < 12; ++c) {
+        for (std::size_t i = 0; i < 50; i += 2) last.push_back(spreadsheet.columns[c][i]);
+    }
+    EXPECT_EQ(t2.text, preview_text(catalogue::in100_tiankongti_2, last, true));
+}
+
+TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
+    state.var_daan.set(1);
+    run(catalogue::in10_jia);
+    state.var_daan.set(0);
+    spreadsheet.log.clear();
+    run(catalogue::in10_jia);
+    EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
+    EXPECT_EQ(spreadsheet.log.back(), "quit");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 3], "save C:/数学题/10以内加法100题");
+    EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
+}
+
+TEST_F(GenerateWorkbook, AFailedWorkbookMakesNoKey) {
+    state.var_daan.set(1);
+    spreadsheet.fail_at = "save";
+    run(catalogue::in10_jia);
+    EXPECT_EQ(t1.text, "生成失败：无法执行 save：磁盘已满");
+    EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
+    EXPECT_EQ(state.readyfor_print, "");
+}
+
+struct KeyFailureCase {
+    const char* name;
+    const char* fail_at;
+    int occurrence;  // counted over both workbooks: the first of the key's
+    friend void PrintTo(const KeyFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeyFailure : public GenerateWorkbook, public ::testing::WithParamInterface<KeyFailureCase> {};
+
+TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
+    const KeyFailureCase& c = GetParam();
+    state.var_daan.set(1);
+    spreadsheet.fail_at = c.fail_at;
+    spreadsheet.fail_occurrence = c.occurrence;
+
+    run(catalogue::in10_jia);
+
+    EXPECT_EQ(t1.text,
+              std::string("已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
+                          "答案生成失败：无法执行 ") +
+                  c.fail_at + "：磁盘已满");
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
+    // Nothing after the failing operation but quitting the key's instance.
+    int seen = 0;
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < spreadsheet.log.size(); ++i) {
+        if (spreadsheet.log[i].substr(0, spreadsheet.log[i].find(' ')) == c.fail_at &&
+            ++seen == c.occurrence) {
+            failed = i;
+        }
+    }
+    ASSERT_GT(failed, 12u) << "the failure is in the key's part";
+    const std::vector<std::string> after(spreadsheet.log.begin() + static_cast<long>(failed) + 1,
+                                         spreadsheet.log.end());
+    EXPECT_EQ(after, std::string(c.fail_at) == "quit" ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"quit"});
+}
+
+// clang-format off
+const KeyFailureCase kKeyFailures[] = {
+    {"StartingTheInstance", "start",     2},
+    {"AddingASheet",        "add_sheet", 2},
+    {"SettingWidths",       "width",     2},
+    {"WritingAColumn",      "column",    5},
+    {"DeletingSheet1",      "delete",    2},
+    {"Saving",              "save",      2},
+    {"Closing",             "close",     2},
+    {"Quitting",            "quit",      2},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(KeySteps, KeyFailure, ::testing::ValuesIn(kKeyFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tovimo
