@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "catalogue/catalogue.hpp"
-#include "workbook_test_support.hpp"
+#include "platform/workbook_test_support.hpp"
 
 namespace tovimo::testing {
 namespace {
@@ -47,6 +47,31 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, GenerateToolTest,
                                     (std::get<1>(info.param) ? "_50" : "_100");
                          });
 
+class GenerateToolAnswersTest : public TempHome {};
+
+TEST_F(GenerateToolAnswersTest, AnswersTicksTheKeyAndTheStatusNamesIt) {
+    const CommandResult result =
+        run_command(tool() + " in100_tiankongti_2 --answers --fifty --sheets 2");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::string stem = workbook_path_stem(catalogue::in100_tiankongti_2, 50);
+    const std::string key_stem = answer_key_path_stem(catalogue::in100_tiankongti_2, 50);
+    EXPECT_THAT(result.output,
+                StartsWith(confirmation_line(stem) + "\n已生成答案 " + key_stem + "\n----\n"));
+    EXPECT_THAT(file_bytes(workbook_file(stem)), StartsWith("PK"));
+    EXPECT_THAT(file_bytes(workbook_file(key_stem)), StartsWith("PK"));
+}
+
+TEST_F(GenerateToolAnswersTest, AKeyThatCannotBeSavedIsTheStatusSecondLine) {
+    const std::string key_stem = answer_key_path_stem(catalogue::in10_jia, 100);
+    fs::create_directory(workbook_file(key_stem));
+    const CommandResult result = run_command(tool() + " in10_jia --answers");
+    EXPECT_EQ(result.exit_code, 0) << "the workbook was saved";
+    EXPECT_THAT(result.output,
+                StartsWith(confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)) +
+                           "\n答案生成失败：无法保存 "));
+    EXPECT_THAT(result.output, HasSubstr("Is a directory\n----\n"));
+}
+
 class GenerateToolFailureTest : public TempHome {};
 
 TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
@@ -71,7 +96,8 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     const CommandResult result = run_command(tool() + " " + GetParam().arguments + " 2>&1");
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_THAT(result.output,
-                HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty]"));
+                HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] "
+                          "[--answers]"));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
 }
 

@@ -1,0 +1,192 @@
+// The answer key as files: with "附答案" ticked both workbooks are read back by
+// openpyxl, the key laid out like the problems and every answer right; unticked
+// no key is written; and a key that cannot be saved leaves the problems
+// workbook standing and nothing else behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "catalogue/catalogue.hpp"
+#include "workbook_test_support.hpp"
+#include "worksheet/key_check.hpp"
+
+namespace tovimo::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr unsigned kSeed = 11;
+constexpr int kSheets = 3;
+
+// One sheet of a dump_workbook.py listing: its layout lines (widths, heights)
+// and its cells by A1 name.
+struct DumpedSheet {
+    std::vector<std::string> layout;
+    std::map<std::string, std::string> cells;
+};
+
+// The listing's workbook lines (sheet names, active sheet) and its sheets.
+struct DumpedWorkbook {
+    std::vector<std::string> book;
+    std::vector<DumpedSheet> sheets;
+};
+
+DumpedWorkbook openpyxl_read(const fs::path& workbook) {
+    const CommandResult result =
+        run_command("/usr/bin/python3 " + shell_quoted(TOVIMO_DUMP_WORKBOOK_SCRIPT) + " " +
+                    shell_quoted(workbook.string()));
+    EXPECT_EQ(result.exit_code, 0) << "openpyxl could not read " << workbook;
+    DumpedWorkbook dumped;
+    for (const std::string& line : lines_of(result.output)) {
+        if (line.starts_with("in\t")) {
+            dumped.sheets.emplace_back();
+            dumped.sheets.back().layout.push_back(line);
+        } else if (dumped.sheets.empty()) {
+            dumped.book.push_back(line);
+        } else if (line.starts_with("cell\t")) {
+            // cell <A1> <type> <text>: every text is stored as text.
+            const std::size_t name_end = line.find('\t', 5);
+            EXPECT_EQ(line.substr(name_end, 3), "\ts\t") << line;
+            dumped.sheets.back().cells[line.substr(5, name_end - 5)] = line.substr(name_end + 3);
+        } else {
+            dumped.sheets.back().layout.push_back(line);
+        }
+    }
+    return dumped;
+}
+
+std::string a1(int row, int column) {
+    return std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
+}
+
+class KeyReadBackTest : public TempHome,
+                        public ::testing::WithParamInterface<std::tuple<const ProblemType*, bool>> {
+};
+
+TEST_P(KeyReadBackTest, TheKeyMirrorsTheWorkbookWithEveryAnswerRight) {
+    const auto& [type, fifty] = GetParam();
+    Generation generation;
+    generation.state.var_daan.set(1);
+    generation.run(*type, kSheets, fifty, kSeed);
+
+    const int tishu = fifty ? 50 : 100;
+    const std::string stem = workbook_path_stem(*type, tishu);
+    const std::string key_stem = answer_key_path_stem(*type, tishu);
+    EXPECT_EQ(generation.t1.text, confirmation_line(stem) + "\n已生成答案 " + key_stem);
+    EXPECT_EQ(generation.state.readyfor_print, stem);
+
+    const DumpedWorkbook problems = openpyxl_read(workbook_file(stem));
+    const DumpedWorkbook key = openpyxl_read(workbook_file(key_stem));
+
+    // The same sheet names in the same order, the same widths and heights.
+    EXPECT_EQ(key.book, problems.book);
+    ASSERT_EQ(problems.sheets.size(), static_cast<std::size_t>(kSheets));
+    ASSERT_EQ(key.sheets.size(), problems.sheets.size());
+
+    // The problems are those the seed gives, as without the key.
+    const auto lists = replay_lists(*type, kSheets, kSeed);
+    for (std::size_t tab = 0; tab < problems.sheets.size(); ++tab) {
+        SCOPED_TRACE("tab " + std::to_string(tab));
+        const DumpedSheet& sheet = problems.sheets[tab];
+        const DumpedSheet& answers = key.sheets[tab];
+        EXPECT_EQ(answers.layout, sheet.layout);
+        const auto& list = lists[static_cast<std::size_t>(kSheets) - 1 - tab];
+
+        int problem_cells = 0;
+        for (int row = 0; row < 53; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                const std::string name = a1(row, column);
+                const std::string expected =
+                    expected_cell(row, column, list, type->sheet_title, fifty);
+                const auto cell = sheet.cells.find(name);
+                const auto answer = answers.cells.find(name);
+                if (expected.empty()) {
+                    EXPECT_EQ(cell, sheet.cells.end()) << name;
+                    EXPECT_EQ(answer, answers.cells.end()) << name;
+                    continue;
+                }
+                ASSERT_NE(cell, sheet.cells.end()) << name;
+                ASSERT_NE(answer, answers.cells.end()) << name;
+                EXPECT_EQ(cell->second, expected) << name;
+                if (row == 0) {
+                    EXPECT_EQ(answer->second,
+                              column == 5 ? std::string(type->sheet_title) + "答案" : expected)
+                        << name;
+                    continue;
+                }
+                ++problem_cells;
+                EXPECT_EQ(key_mismatch(cell->second, answer->second), "") << name;
+            }
+        }
+        EXPECT_EQ(problem_cells, tishu);
+        EXPECT_EQ(answers.cells.size(), sheet.cells.size()) << "no cell beyond the cell map";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, KeyReadBackTest,
+    ::testing::Combine(::testing::Values(&catalogue::in100_lianjia_and_lianjian_ronghe,  // no blank
+                                         &catalogue::in20_tiankongti,      // one blank
+                                         &catalogue::in100_tiankongti_2),  // three numbers
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param)->key) +
+               (std::get<1>(info.param) ? "_50" : "_100");
+    });
+
+std::map<fs::path, std::string> snapshot(const fs::path& home) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        files[entry.path()] = entry.is_directory() ? "<folder>" : file_bytes(entry.path());
+    }
+    return files;
+}
+
+class AnswerKeyFileTest : public TempHome {};
+
+TEST_F(AnswerKeyFileTest, UntickedWritesTheWorkbookAlone) {
+    Generation generation;
+    generation.run(catalogue::in10_jia, 2, false, kSeed);
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    EXPECT_EQ(generation.t1.text, confirmation_line(stem));
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
+    EXPECT_THAT(entries, ::testing::ElementsAre(workbook_file(stem)));
+}
+
+TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathLeavesTheWorkbookAndNothingElse) {
+    const ProblemType& type = catalogue::in10_tiankongti_2;
+    const std::string stem = workbook_path_stem(type, 100);
+    const fs::path blocked = workbook_file(answer_key_path_stem(type, 100));
+    fs::create_directory(blocked);
+    std::ofstream(blocked / "keep.txt") << "x";
+    auto expected_files = snapshot(home_);
+
+    Generation generation;
+    generation.state.var_daan.set(1);
+    generation.run(type, 2, false, kSeed);
+
+    const std::vector<std::string> lines = lines_of(generation.t1.text);
+    ASSERT_EQ(lines.size(), 2u) << generation.t1.text;
+    EXPECT_EQ(lines[0], confirmation_line(stem));
+    EXPECT_THAT(lines[1], StartsWith("答案生成失败：无法保存 " + blocked.string() + "："));
+    EXPECT_THAT(lines[1], HasSubstr("Is a directory"));
+    EXPECT_EQ(generation.state.readyfor_print, stem) << "the workbook can still be printed";
+
+    // The workbook stands, whole and readable; the folder in the key's way is
+    // untouched and no temporary file is left beside it.
+    const DumpedWorkbook problems = openpyxl_read(workbook_file(stem));
+    ASSERT_EQ(problems.sheets.size(), 2u);
+    EXPECT_EQ(problems.sheets[0].cells.at("A3"), replay_lists(type, 2, kSeed)[1][0]);
+    expected_files[workbook_file(stem)] = file_bytes(workbook_file(stem));
+    EXPECT_EQ(snapshot(home_), expected_files);
+}
+
+}  // namespace
+}  // namespace tovimo::testing
