@@ -2,66 +2,101 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include "platform/output_folder.hpp"
+#include "platform/process_runner.hpp"
 
 extern char** environ;
 
 namespace tovimo {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t kMaxOutput = 64 * 1024;
-// After the office suite's own process has ended, how long a helper it started
-// may keep the output pipe open before the whole process group is stopped.
-constexpr auto kStragglerGrace = std::chrono::seconds(2);
-// Between asking a timed-out office suite to stop and killing what is left.
-constexpr auto kTermGrace = std::chrono::seconds(2);
+// A failure is shown as one line "打印失败：" + message in a box 90 columns
+// wide, so a message takes at most 78 columns (a Chinese character takes two).
+constexpr std::size_t kMaxColumns = 78;
+// Room the office suite needs in the temporary folder: its profile (about
+// 0.5 MB) and the PDF, with a good margin.
+constexpr off_t kSpaceNeeded = 4 * 1024 * 1024;
 
-std::string error_text(int error) { return std::strerror(error); }
+constexpr std::string_view kInstallHint =
+    "找不到办公软件 LibreOffice，请安装 libreoffice-calc-nogui";
 
-// The first program of `names` found in one of the ':'-separated folders.
-std::optional<fs::path> find_program(const std::string& search_path,
-                                     const std::vector<std::string>& names) {
-    std::vector<fs::path> folders;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t colon = search_path.find(':', from);
-        std::string folder = search_path.substr(from, colon - from);
-        folders.emplace_back(folder.empty() ? "." : folder);
-        if (colon == std::string::npos) break;
-        from = colon + 1;
+// Display columns of a UTF-8 text: Chinese characters and full-width
+// punctuation take two. Every character beyond U+07FF counts as wide, which
+// errs on the safe side.
+std::size_t columns(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        width += length >= 3 ? 2 : 1;
+        i += length;
     }
-    for (const auto& name : names) {
-        for (const auto& folder : folders) {
-            const fs::path candidate = folder / name;
-            struct stat st {};
-            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                ::access(candidate.c_str(), X_OK) == 0) {
-                return candidate;
-            }
+    return width;
+}
+
+// "cause（reason）", the reason shortened so that the whole fits the box.
+std::string with_reason(std::string cause, std::string_view reason) {
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
+        reason.remove_suffix(1);
+    }
+    if (reason.empty()) return cause;
+    const std::size_t used = columns(cause) + 4;  // the two full-width brackets
+    if (used + columns(reason) > kMaxColumns) {
+        if (used + 3 + 8 > kMaxColumns) return cause;  // too little room to say anything
+        std::string_view kept;
+        for (std::size_t i = 0; i < reason.size();) {
+            const auto lead = static_cast<unsigned char>(reason[i]);
+            i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            if (used + columns(reason.substr(0, i)) + 3 > kMaxColumns) break;
+            kept = reason.substr(0, i);
         }
+        return cause + "（" + std::string(kept) + "...）";
     }
-    return std::nullopt;
+    return cause + "（" + std::string(reason) + "）";
+}
+
+std::string system_reason(int error) { return std::strerror(error); }
+
+// Why the temporary folder could not take a file, from the system's error.
+Status temp_folder_failure(const fs::path& folder, int error) {
+    const std::string where = "临时文件夹 " + folder.string();
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return Status::failure(with_reason(where + " 空间不足", system_reason(error)));
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Status::failure(with_reason(where + " 不能写入", system_reason(error)));
+        default:
+            return Status::failure(with_reason("无法使用" + where, system_reason(error)));
+    }
+}
+
+// Whether the folder can take what the office suite needs: 0, or the error.
+int space_for_office(const fs::path& folder) {
+    const fs::path probe = folder / "space-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    const int error = ::posix_fallocate(fd, 0, kSpaceNeeded);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return error;
 }
 
 // "file://" URL of an absolute path, as the office suite takes its profile.
@@ -82,35 +117,6 @@ std::string file_url(const fs::path& path) {
     }
     return url;
 }
-
-std::optional<fs::path> make_private_folder(const fs::path& root, const char* prefix) {
-    std::string pattern = (root / prefix).string() + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
-    return fs::path(pattern);
-}
-
-struct RunResult {
-    int spawn_error = 0;  // errno when the program could not be started
-    bool timed_out = false;
-    int wait_status = 0;
-    std::string output;  // standard output and error, interleaved
-};
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
 
 // The office suite listens on a socket in /tmp (or /var/tmp) while it runs and
 // removes it when it ends normally, but not when it has to be stopped. Removes
@@ -139,138 +145,20 @@ void remove_dead_office_sockets(std::chrono::system_clock::time_point since) {
     }
 }
 
-// Runs a program from an argument list (no shell) in a process group of its
-// own, collecting its output, and stops the whole group when it takes longer
-// than `timeout` or leaves helpers behind.
-RunResult run_bounded(const fs::path& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment,
-                      std::chrono::milliseconds timeout) {
-    RunResult result;
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        result.spawn_error = errno;
-        return result;
-    }
-    Fd read_end(pipe_fds[0]);
-    Fd write_end(pipe_fds[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
-    // No descriptor of the window (sockets, files) leaks into the office suite.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    const auto started = std::chrono::system_clock::now();
-    pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    write_end.reset();
-    if (spawned != 0) {
-        result.spawn_error = spawned;
-        return result;
-    }
-
-    // A pidfd tells at once when the process ends; without one, look often.
-    Fd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-
-    const auto deadline = Clock::now() + timeout;
-    std::optional<Clock::time_point> exited_at;
-    bool pipe_open = true;
-    auto reap = [&] {
-        if (exited_at) return;
-        if (::waitpid(pid, &result.wait_status, WNOHANG) == pid) exited_at = Clock::now();
-    };
-
-    while (true) {
-        reap();
-        if (exited_at && !pipe_open) break;
-        const auto now = Clock::now();
-        // Until the program ends: the deadline. After: a short grace for helpers.
-        const auto until = exited_at ? std::min(deadline, *exited_at + kStragglerGrace) : deadline;
-        if (now >= until) {
-            result.timed_out = !exited_at;
-            break;
-        }
-        std::vector<pollfd> fds;
-        if (pipe_open) fds.push_back({read_end.get(), POLLIN, 0});
-        const bool watch_exit = exit_fd.get() >= 0 && !exited_at;
-        if (watch_exit) fds.push_back({exit_fd.get(), POLLIN, 0});
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
-        if (!exited_at && !watch_exit) wait = std::min(wait, std::chrono::milliseconds(20));
-        ::poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(wait.count()));
-
-        if (pipe_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                if (result.output.size() < kMaxOutput) {
-                    result.output.append(buffer, static_cast<std::size_t>(n));
-                }
-            } else if (n == 0 || errno != EINTR) {
-                pipe_open = false;
-            }
-        }
-    }
-
-    if (!exited_at || pipe_open) {
-        // Timed out, or helpers outlive the program: ask the whole group to stop,
-        // so that the office suite can tidy up after itself, then make sure of it.
-        ::kill(-pid, SIGTERM);
-        const auto term_deadline = Clock::now() + kTermGrace;
-        while (Clock::now() < term_deadline) {
-            reap();
-            if (exited_at && ::kill(-pid, 0) != 0) break;
-            ::usleep(20 * 1000);
-        }
-        ::kill(-pid, SIGKILL);
-        if (!exited_at) ::waitpid(pid, &result.wait_status, 0);
-        remove_dead_office_sockets(started);
-    }
-    return result;
-}
-
-// The lines of the office suite's output that report an error, or all of it.
-std::string why_from(const std::string& output) {
-    std::string errors;
-    std::string all;
-    std::size_t from = 0;
-    while (from < output.size()) {
-        std::size_t end = output.find('\n', from);
-        if (end == std::string::npos) end = output.size();
-        std::string line = output.substr(from, end - from);
-        from = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (line.empty()) continue;
-        std::string& target = line.find("Error") != std::string::npos ? errors : all;
-        if (!target.empty()) target += "; ";
-        target += line;
-    }
-    std::string why = errors.empty() ? all : errors;
-    if (why.size() > 300) why = why.substr(0, 300) + "...";
-    return why;
+// Whether a file is a whole PDF: the office suite ends with 0 even when it
+// could not load the file, and a full disk can cut the PDF short.
+bool whole_pdf(const fs::path& pdf) {
+    std::ifstream in(pdf, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size < 16) return false;
+    std::string head(5, '\0');
+    in.seekg(0);
+    in.read(head.data(), 5);
+    const std::streamoff tail_size = std::min<std::streamoff>(size, 1024);
+    std::string tail(static_cast<std::size_t>(tail_size), '\0');
+    in.seekg(size - tail_size);
+    in.read(tail.data(), tail_size);
+    return in && head == "%PDF-" && tail.find("%%EOF") != std::string::npos;
 }
 
 std::vector<std::string> child_environment(const fs::path& temp_folder) {
@@ -282,6 +170,12 @@ std::vector<std::string> child_environment(const fs::path& temp_folder) {
     // The office suite's own temporary files go where quit() removes them.
     environment.push_back("TMPDIR=" + temp_folder.string());
     return environment;
+}
+
+void log_office_output(const RunResult& run) {
+    if (run.output.empty()) return;
+    std::cerr << "tovimo: the office suite said:\n" << run.output;
+    if (run.output.back() != '\n') std::cerr << '\n';
 }
 
 }  // namespace
@@ -301,39 +195,45 @@ Status OfficePrinter::start_application() {
         search_path = path;
     }
     const auto program = find_program(search_path, options_.programs);
-    if (!program) {
-        return Status::failure(
-            "找不到办公软件（没有 soffice 或 libreoffice），请先安装 LibreOffice");
-    }
+    if (!program) return Status::failure(std::string(kInstallHint));
     program_ = *program;
 
     std::error_code ec;
-    const fs::path root =
-        options_.temp_root.empty() ? fs::temp_directory_path(ec) : options_.temp_root;
-    if (ec) return Status::failure("找不到临时文件夹：" + ec.message());
-    const auto profile = make_private_folder(root, "tovimo-office-profile-");
-    if (!profile) return Status::failure("无法创建临时文件夹：" + error_text(errno));
-    profile_dir_ = *profile;
-    const auto work = make_private_folder(root, "tovimo-print-");
-    if (!work) return Status::failure("无法创建临时文件夹：" + error_text(errno));
-    work_dir_ = *work;
+    temp_root_ = options_.temp_root.empty() ? fs::temp_directory_path(ec) : options_.temp_root;
+    if (ec) return Status::failure(with_reason("找不到临时文件夹", ec.message()));
+    for (auto [folder, prefix] : {std::pair{&profile_dir_, "tovimo-office-profile-"},
+                                  std::pair{&work_dir_, "tovimo-print-"}}) {
+        std::string pattern = (temp_root_ / prefix).string() + "XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return temp_folder_failure(temp_root_, errno);
+        *folder = pattern;
+    }
     return Status::success();
 }
 
 Status OfficePrinter::open_workbook(std::string_view path_stem) {
     if (work_dir_.empty()) return Status::failure("办公软件没有启动");
-    const std::string shown = std::string(path_stem) + ".xlsx";
     const fs::path file = workbook_file(path_stem);
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        return Status::failure("找不到文件 " + shown + "，它可能已被移动或删除");
+    // The confirmation line above names the file; the failure says what is wrong.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        return Status::failure(
+            with_reason("找不到这个文件，它可能已被移动或删除", system_reason(errno)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Status::failure(with_reason("无法打开这个文件", system_reason(EISDIR)));
     }
     // The office suite works on a copy under a plain name in the private folder:
     // its lock file stays out of the output folder, and the file name cannot
     // trip it up whatever the locale.
     const fs::path copy = work_dir_ / "workbook.xlsx";
+    std::error_code ec;
     if (!fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec)) {
-        return Status::failure("无法读取文件 " + shown + "：" + ec.message());
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+        if (::access(file.c_str(), R_OK) != 0) {
+            return Status::failure(with_reason("无法读取这个文件", system_reason(errno)));
+        }
+        return temp_folder_failure(temp_root_, ec.value());
     }
     title_ = real_path(path_stem).filename().string();
 
@@ -341,28 +241,37 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
         "--headless",       "--norestore", "-env:UserInstallation=" + file_url(profile_dir_),
         "--convert-to",     "pdf",         "--outdir",
         work_dir_.string(), copy.string()};
-    const RunResult run =
-        run_bounded(program_, arguments, child_environment(work_dir_), options_.timeout);
+    RunOptions run_options;
+    run_options.timeout = options_.timeout;
+    run_options.environment = child_environment(work_dir_);
+    const auto started = std::chrono::system_clock::now();
+    const RunResult run = run_process(program_, arguments, run_options);
+    if (run.group_stopped) remove_dead_office_sockets(started);
     fs::remove(copy, ec);
 
-    if (run.spawn_error != 0) {
-        return Status::failure("无法启动办公软件 " + program_.string() + "：" +
-                               error_text(run.spawn_error));
+    if (!run.started()) {
+        return Status::failure(with_reason("无法启动办公软件", system_reason(run.spawn_error)));
+    }
+    const fs::path pdf = work_dir_ / "workbook.pdf";
+    if (!run.timed_out && run.signal == 0 && whole_pdf(pdf)) {
+        pdf_ = pdf;
+        return Status::success();
+    }
+    log_office_output(run);
+    // A full temporary folder shows up as anything from a missing PDF to a hang:
+    // look at the folder before blaming the office suite or the file.
+    if (const int error = space_for_office(work_dir_); error != 0) {
+        return temp_folder_failure(temp_root_, error);
     }
     if (run.timed_out) {
         const auto seconds = std::chrono::ceil<std::chrono::seconds>(options_.timeout);
         return Status::failure("办公软件在" + std::to_string(seconds.count()) +
-                               "秒内没有打开文件 " + shown + "，已被停止");
+                               "秒内没有打开文件，已被停止");
     }
-    // The office suite ends with 0 even when it could not load the file: only
-    // the PDF tells.
-    const fs::path pdf = work_dir_ / "workbook.pdf";
-    if (!fs::is_regular_file(pdf, ec) || fs::file_size(pdf, ec) == 0 || ec) {
-        const std::string why = why_from(run.output);
-        return Status::failure("办公软件无法打开文件 " + shown + (why.empty() ? "" : "：" + why));
+    if (run.signal != 0) {
+        return Status::failure(with_reason("办公软件意外中止", ::strsignal(run.signal)));
     }
-    pdf_ = pdf;
-    return Status::success();
+    return Status::failure("办公软件无法打开这个文件，它可能已损坏或不是表格文件");
 }
 
 Status OfficePrinter::print_out() {
@@ -371,18 +280,30 @@ Status OfficePrinter::print_out() {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT,
                                          by_name ? options_.destination.c_str() : nullptr, nullptr);
     if (dest == nullptr) {
-        std::string why = by_name ? "找不到打印机 " + options_.destination : "没有默认打印机";
-        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            why += "（" + std::string(cupsLastErrorString()) + "）";
+        const std::string reason =
+            cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? cupsLastErrorString() : "";
+        // Without a scheduler every destination is missing: say so instead.
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                    1, 10000, nullptr);
+        if (http == nullptr) {
+            const int error = errno;
+            return Status::failure(with_reason("打印服务 CUPS 没有运行", system_reason(error)));
         }
-        return Status::failure(why);
+        httpClose(http);
+        if (by_name) {
+            return Status::failure(with_reason("找不到打印机 " + options_.destination, reason));
+        }
+        return Status::failure(with_reason("没有默认打印机，请先添加一台打印机", reason));
     }
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, pdf_.c_str(), title_.c_str(),
                                    dest->num_options, dest->options);
     const std::string printer = dest->name;
     cupsFreeDests(1, dest);
     if (job <= 0) {
-        return Status::failure("打印机 " + printer + " 拒绝了打印任务：" + cupsLastErrorString());
+        const bool refusing = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
+        return Status::failure(
+            with_reason("打印机 " + printer + (refusing ? " 不接受打印任务" : " 拒绝了打印任务"),
+                        cupsLastErrorString()));
     }
     job_id_ = job;
     return Status::success();
@@ -392,12 +313,12 @@ Status OfficePrinter::close_workbook() {
     std::error_code ec;
     if (!pdf_.empty()) fs::remove(pdf_, ec);
     pdf_.clear();
-    if (ec) return Status::failure("无法删除临时文件：" + ec.message());
+    if (ec) return Status::failure(with_reason("无法删除临时文件", ec.message()));
     return Status::success();
 }
 
 Status OfficePrinter::quit() {
-    // The office suite's processes have all ended by now: run_bounded does not
+    // The office suite's processes have all ended by now: run_process does not
     // return before they have. What is left is the two private folders.
     pdf_.clear();
     Status status = Status::success();
@@ -406,8 +327,7 @@ Status OfficePrinter::quit() {
         std::error_code ec;
         fs::remove_all(*folder, ec);
         if (ec && status.ok()) {
-            status =
-                Status::failure("无法删除临时文件夹 " + folder->string() + "：" + ec.message());
+            status = Status::failure(with_reason("无法删除临时文件夹", ec.message()));
         }
         folder->clear();
     }

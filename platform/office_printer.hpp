@@ -34,6 +34,12 @@ struct OfficePrinterOptions {
 // down by it. It turns a copy of the workbook into a PDF of every sheet in a
 // private folder; that PDF goes to the CUPS destination with the printer's
 // default settings. quit() removes both folders; the destructor does too.
+//
+// Each failure says its real cause in a short Chinese line, with the system's
+// reason where there is one: the office suite missing (and what to install),
+// the workbook missing, the temporary folder full or not writable, the office
+// suite failing or overrunning, no printer, a printer refusing jobs. What the
+// office suite itself printed goes to standard error.
 class OfficePrinter final : public WorkbookPrinter {
   public:
     OfficePrinter();
@@ -54,6 +60,7 @@ class OfficePrinter final : public WorkbookPrinter {
   private:
     OfficePrinterOptions options_;
     std::filesystem::path program_;
+    std::filesystem::path temp_root_;
     std::filesystem::path profile_dir_;
     std::filesystem::path work_dir_;
     std::filesystem::path pdf_;

@@ -4,6 +4,10 @@
 # cups-pdf queue, makes it the default and sends its files to one known folder.
 # Safe to run again and again. Runs as root or through sudo.
 #
+# A helper for users who want a PDF printer; it changes the machine's printer
+# settings, so no test runs it (the printing tests start a scheduler of their
+# own: tests/platform/print_scheduler.sh).
+#
 #   TOVIMO_PRINTER      queue name          (default: tovimo-pdf)
 #   TOVIMO_PDF_FOLDER   where the PDFs land (default: /var/spool/cups-pdf/tovimo)
 set -euo pipefail

@@ -1,6 +1,7 @@
 // The print command with the real parts: workbooks written by the workbook
-// writer, the installed office suite, and CUPS printing to a cups-pdf queue
-// whose PDFs land in a known folder.
+// writer, the installed office suite, and a CUPS scheduler of the tests' own
+// (print_scheduler.sh, started by CTest) whose PDF queue keeps every job's
+// document in a known folder. The machine's own printers are never touched.
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/daying.hpp"
 #include "catalogue/catalogue.hpp"
+#include "core/daying.hpp"
 #include "fakes.hpp"
 #include "platform/office_printer.hpp"
 #include "platform/output_folder.hpp"
@@ -43,7 +44,10 @@ using testing::SeededRandom;
 
 const std::string kPrinting = "\n文件打印中...（每一张题目都不一样）";
 const std::string kFailed = "\n打印失败：";
-const std::vector<std::string> kHeader = {"班级", "姓名", "学号", "时间", "得分"};
+// The private scheduler: CTest starts it and points CUPS_SERVER at its socket.
+const std::string kScheduler = TOVIMO_PRINT_SCHEDULER;
+const std::string kSocket = kScheduler + "/cups.sock";
+const std::string kJobFolder = kScheduler + "/out";
 
 // Runs a program from an argument list and returns its standard output.
 std::string capture(const std::vector<std::string>& command, int* exit_code = nullptr) {
@@ -249,19 +253,26 @@ std::vector<std::string> problems_of(const std::string& page) {
 class PrintTest : public ::testing::Test {
   public:
     static void SetUpTestSuite() {
-        // The test command sets the printer up; do it here too when it is missing.
+        // Only the private scheduler, whatever the user's own settings say.
+        ::unsetenv("LPDEST");
+        ::unsetenv("PRINTER");
+        const char* server = std::getenv("CUPS_SERVER");
+        ASSERT_TRUE(server != nullptr && std::string(server) == kSocket)
+            << "run through ctest, which starts the private scheduler (print_scheduler.sh)";
         cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-        const bool ready = dest != nullptr && std::string(dest->name) == TOVIMO_TEST_PRINTER;
-        if (dest) cupsFreeDests(1, dest);
-        if (!ready) run_or_fail({"bash", TOVIMO_SETUP_PRINTER});
+        ASSERT_NE(dest, nullptr) << "no default printer on " << kSocket << ": "
+                                 << cupsLastErrorString();
+        EXPECT_STREQ(dest->name, TOVIMO_TEST_PRINTER);
+        cupsFreeDests(1, dest);
     }
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tovimo-print-test-XXXXXX").string();
+        // Short: the temporary folder's path shows in some failure lines.
+        std::string pattern = (fs::temp_directory_path() / "tovimo-pt-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         home_ = root_ / "home";
-        temp_root_ = root_ / "tmp";
+        temp_root_ = root_ / "t";
         fs::create_directories(home_);
         fs::create_directories(temp_root_);
         const char* old = std::getenv("HOME");
@@ -273,12 +284,12 @@ class PrintTest : public ::testing::Test {
         started_ = fs::file_time_type::clock::now();
         const auto jobs = all_jobs();
         last_job_before_ = jobs.empty() ? 0 : jobs.rbegin()->first;
-        pdfs_before_ = files_in(TOVIMO_TEST_PDF_FOLDER);
+        pdfs_before_ = files_in(kJobFolder);
     }
 
     void TearDown() override {
         ::setenv("HOME", old_home_.c_str(), 1);
-        for (const auto& restore : restore_) restore();
+        for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -312,9 +323,10 @@ class PrintTest : public ::testing::Test {
         return ids;
     }
 
-    // The PDF that cups-pdf writes for a job, once the job has completed.
+    // The document the queue's backend received for a job, once CUPS has run
+    // the job through its filters and completed it.
     fs::path printed_pdf(int job) const {
-        const std::regex name(".*job_" + std::to_string(job) + "([^0-9].*)?\\.pdf");
+        const fs::path file = fs::path(kJobFolder) / ("job_" + std::to_string(job) + ".pdf");
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto jobs = all_jobs();
@@ -324,36 +336,24 @@ class PrintTest : public ::testing::Test {
                 ADD_FAILURE() << "job " << job << " ended in state " << it->second;
                 return {};
             }
-            if (it != jobs.end() && it->second == IPP_JSTATE_COMPLETED) {
-                for (const auto& file : files_in(TOVIMO_TEST_PDF_FOLDER)) {
-                    std::error_code ec;
-                    if (std::regex_match(file.filename().string(), name) &&
-                        fs::file_size(file, ec) > 0) {
-                        return file;
-                    }
-                }
+            std::error_code ec;
+            if (it != jobs.end() && it->second == IPP_JSTATE_COMPLETED && fs::exists(file, ec)) {
+                return file;
             }
             std::this_thread::sleep_for(100ms);
         }
-        ADD_FAILURE() << "no PDF for job " << job << " in " << TOVIMO_TEST_PDF_FOLDER;
+        ADD_FAILURE() << "no document for job " << job << " in " << kJobFolder;
         return {};
     }
 
-    // cups-pdf re-distils what it prints through PostScript, which keeps the
-    // pages but not the text, so the text is read from the document as CUPS
-    // accepted it (kept in its spool folder) and the pages from both.
+    // One page per sheet, in tab order, each with the sheet's header and its
+    // problems as they read from top to bottom.
     void expect_printed(int job, const std::vector<RecordingSpreadsheet::Sheet>& tabs) {
         ASSERT_GT(job, 0);
         const fs::path printed = printed_pdf(job);
         ASSERT_FALSE(printed.empty());
-        EXPECT_EQ(pdf_pages(printed).size(), tabs.size()) << "one printed page per sheet";
-        fs::remove(printed);  // printed and checked: keeps the output folder small
-
-        char name[32];
-        std::snprintf(name, sizeof name, "d%05d-001", job);
-        const fs::path accepted = fs::path(TOVIMO_CUPS_SPOOL) / name;
-        ASSERT_TRUE(fs::exists(accepted)) << accepted << " (is PreserveJobFiles off?)";
-        const auto pages = pdf_pages(accepted);
+        const auto pages = pdf_pages(printed);
+        fs::remove(printed);  // printed and checked: keeps the job folder small
         ASSERT_EQ(pages.size(), tabs.size()) << "one page per sheet";
         for (std::size_t i = 0; i < tabs.size(); ++i) {
             const ExpectedPage expected = expected_page(tabs[i]);
@@ -370,7 +370,7 @@ class PrintTest : public ::testing::Test {
 
     void expect_nothing_printed() const {
         EXPECT_EQ(new_jobs(), std::vector<int>{});
-        EXPECT_EQ(files_in(TOVIMO_TEST_PDF_FOLDER), pdfs_before_);
+        EXPECT_EQ(files_in(kJobFolder), pdfs_before_);
     }
 
     std::string confirmation() const { return confirmation_line(state_.readyfor_print); }
@@ -426,29 +426,61 @@ TEST_F(PrintTest, AfterTwoGenerationsTheSecondIsPrinted) {
     expect_nothing_left();
 }
 
+// Display columns of a UTF-8 line, Chinese characters and full-width
+// punctuation taking two, as the status box shows them.
+std::size_t columns(const std::string& line) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // continuation byte
+        width += byte >= 0xE0 ? 2 : 1;
+    }
+    return width;
+}
+
 // A failing step: what t1 shows after the confirmation line.
 struct FailureRow {
     const char* name;
     std::function<void(PrintTest&)> arrange;
-    std::string reason;  // the start of what follows "打印失败："
+    // What follows "打印失败：", whole or its start; TEMP stands for the
+    // temporary folder.
+    std::string reason;
+    bool whole = false;
+    bool needs_root = false;       // mounts a small file system
+    std::string office_said = {};  // the start of what goes to standard error
 };
 
 class PrintFailure : public PrintTest, public ::testing::WithParamInterface<FailureRow> {};
 
 void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 
-TEST_P(PrintFailure, SaysWhyPrintsNothingAndLeavesNothingBehind) {
+TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
     const FailureRow& row = GetParam();
+    if (row.needs_root && ::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
     generate(catalogue::in10_jia, 1);
     row.arrange(*this);
 
+    ::testing::internal::CaptureStderr();
     const int job = press();
+    const std::string standard_error = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(job, 0);
-    const std::string expected_start = confirmation() + kFailed + row.reason;
-    EXPECT_EQ(t1_.text.substr(0, expected_start.size()), expected_start) << t1_.text;
-    EXPECT_EQ(std::count(t1_.text.begin(), t1_.text.end(), '\n'), 1) << t1_.text;
-    EXPECT_EQ(t1_.text.find("文件打印中"), std::string::npos);
+    std::string reason = row.reason;
+    if (const auto at = reason.find("TEMP"); at != std::string::npos) {
+        reason.replace(at, 4, temp_root_.string());
+    }
+    const std::string expected = confirmation() + kFailed + reason;
+    if (row.whole) {
+        EXPECT_EQ(t1_.text, expected);
+    } else {
+        EXPECT_EQ(t1_.text.substr(0, expected.size()), expected) << t1_.text;
+    }
+    ASSERT_EQ(std::count(t1_.text.begin(), t1_.text.end(), '\n'), 1) << t1_.text;
+    const std::string failure_line = t1_.text.substr(t1_.text.find('\n') + 1);
+    EXPECT_LE(columns(failure_line), 88u) << failure_line;
+    if (!row.office_said.empty()) {
+        EXPECT_NE(standard_error.find(row.office_said), std::string::npos) << standard_error;
+    }
     expect_nothing_printed();
     expect_nothing_left();
 }
@@ -456,6 +488,27 @@ TEST_P(PrintFailure, SaysWhyPrintsNothingAndLeavesNothingBehind) {
 void write_file(const fs::path& file, const std::string& text, fs::perms perms) {
     std::ofstream(file, std::ios::binary) << text;
     fs::permissions(file, perms);
+}
+
+// A stand-in for the office suite: a script of that name, alone on the path.
+void fake_office(PrintTest& f, const std::string& script) {
+    const fs::path bin = f.root_ / "fake-bin";
+    fs::create_directories(bin);
+    write_file(bin / "soffice", script, fs::perms::owner_all);
+    f.options_.search_path = bin.string();
+}
+
+// The temporary folder inside a small file system of its own, unmounted at the
+// end; returns the file system's top folder.
+fs::path mount_temp_folder(PrintTest& f, const std::string& options) {
+    const fs::path top = f.root_ / "fs";
+    fs::create_directories(top);
+    run_or_fail({"mount", "-t", "tmpfs", "-o", options, "tovimo-test", top.string()});
+    f.restore_.push_back([top] { run_or_fail({"umount", top.string()}); });
+    f.temp_root_ = top / "t";
+    fs::create_directories(f.temp_root_);
+    f.options_.temp_root = f.temp_root_;
+    return top;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -466,11 +519,14 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_directories(f.root_ / "empty-bin");
                        f.options_.search_path = (f.root_ / "empty-bin").string();
                    },
-                   "找不到办公软件"},
+                   "找不到办公软件 LibreOffice，请安装 libreoffice-calc-nogui", true},
+        FailureRow{"OfficeSuiteCannotStart",
+                   [](PrintTest& f) { fake_office(f, "#!/nonexistent/interpreter\n"); },
+                   "无法启动办公软件（No such file or directory）", true},
         FailureRow{
             "WorkbookDeletedAfterItWasSaved",
             [](PrintTest& f) { ASSERT_TRUE(fs::remove(workbook_file(f.state_.readyfor_print))); },
-            "找不到文件 C:/数学题/10以内加法100题.xlsx"},
+            "找不到这个文件，它可能已被移动或删除（No such file or directory）", true},
         FailureRow{"WorkbookTheOfficeSuiteCannotLoad",
                    [](PrintTest& f) {
                        std::string junk(4000, '\0');
@@ -479,34 +535,69 @@ INSTANTIATE_TEST_SUITE_P(
                        write_file(workbook_file(f.state_.readyfor_print), junk,
                                   fs::perms::owner_read | fs::perms::owner_write);
                    },
-                   "办公软件无法打开文件 C:/数学题/10以内加法100题.xlsx"},
+                   "办公软件无法打开这个文件，它可能已损坏或不是表格文件", true, false,
+                   "tovimo: the office suite said:\n"},
         FailureRow{"OfficeSuiteHangs",
                    [](PrintTest& f) {
-                       // Stands in for an office suite that never finishes, with
-                       // a helper process of its own that must not survive it.
-                       const fs::path bin = f.root_ / "hung-bin";
-                       fs::create_directories(bin);
-                       write_file(bin / "soffice",
-                                  "#!/bin/bash\n"
-                                  "(exec -a tovimo-hung-office-helper sleep 300) &\n"
-                                  "exec -a tovimo-hung-office sleep 300\n",
-                                  fs::perms::owner_all);
-                       f.options_.search_path = bin.string();
+                       // An office suite that never finishes, with a helper
+                       // process of its own that must not survive it.
+                       fake_office(f,
+                                   "#!/bin/bash\n"
+                                   "(exec -a tovimo-hung-office-helper sleep 300) &\n"
+                                   "exec -a tovimo-hung-office sleep 300\n");
                        f.options_.timeout = 1500ms;
                        f.restore_.push_back([] {
                            EXPECT_EQ(processes_mentioning("tovimo-hung-office"),
                                      std::vector<std::string>{});
                        });
                    },
-                   "办公软件在2秒内没有打开文件 C:/数学题/10以内加法100题.xlsx，已被停止"},
+                   "办公软件在2秒内没有打开文件，已被停止", true},
         FailureRow{"OfficeSuiteStoppedMidway", [](PrintTest& f) { f.options_.timeout = 1000ms; },
-                   "办公软件在1秒内没有打开文件 C:/数学题/10以内加法100题.xlsx，已被停止"},
+                   "办公软件在1秒内没有打开文件，已被停止", true},
+        FailureRow{"OfficeSuiteCrashes",
+                   [](PrintTest& f) {
+                       fake_office(f, "#!/bin/bash\necho 'about to crash'\nkill -SEGV $$\n");
+                   },
+                   "办公软件意外中止（Segmentation fault）", true, false, "about to crash"},
+        FailureRow{"TemporaryFolderMissing",
+                   [](PrintTest& f) { f.options_.temp_root = f.temp_root_ / "gone"; },
+                   "无法使用临时文件夹 TEMP/gone（No such file or directory）", true},
+        FailureRow{"TemporaryFolderFull",
+                   [](PrintTest& f) {
+                       const fs::path top = mount_temp_folder(f, "size=64k,mode=0700");
+                       std::ofstream fill(top / "fill", std::ios::binary);
+                       const std::string block(4096, 'x');
+                       while (fill.write(block.data(), block.size())) {
+                       }
+                   },
+                   "临时文件夹 TEMP 空间不足（No space left on device）", true, true},
+        FailureRow{"TemporaryFolderTooSmallForTheOfficeSuite",
+                   // Room for the workbook, not for the office suite's profile
+                   // and the PDF.
+                   [](PrintTest& f) { mount_temp_folder(f, "size=256k,mode=0700"); },
+                   "临时文件夹 TEMP 空间不足（No space left on device）", true, true},
+        FailureRow{"TemporaryFolderReadOnly",
+                   [](PrintTest& f) {
+                       if (::geteuid() == 0) {
+                           const fs::path top = mount_temp_folder(f, "size=64k,mode=0700");
+                           run_or_fail({"mount", "-o", "remount,ro", top.string()});
+                       } else {
+                           fs::permissions(f.temp_root_,
+                                           fs::perms::owner_read | fs::perms::owner_exec);
+                           f.restore_.push_back(
+                               [&f] { fs::permissions(f.temp_root_, fs::perms::owner_all); });
+                       }
+                   },
+                   "临时文件夹 TEMP 不能写入（"},
         FailureRow{"NoDefaultPrinter",
                    [](PrintTest& f) {
                        run_or_fail({"lpadmin", "-x", TOVIMO_TEST_PRINTER});
-                       f.restore_.push_back([] { run_or_fail({"bash", TOVIMO_SETUP_PRINTER}); });
+                       f.restore_.push_back([] {
+                           run_or_fail({"bash", TOVIMO_PRINT_SCHEDULER_SCRIPT, "queue",
+                                        TOVIMO_PRINT_SCHEDULER});
+                       });
                    },
-                   "没有默认打印机"},
+                   "没有默认打印机，请先添加一台打印机"},
         FailureRow{"NamedPrinterMissing",
                    [](PrintTest& f) { f.options_.destination = "tovimo-no-such-printer"; },
                    "找不到打印机 tovimo-no-such-printer"},
@@ -517,7 +608,13 @@ INSTANTIATE_TEST_SUITE_P(
                            run_or_fail({"cupsaccept", TOVIMO_TEST_PRINTER});
                        });
                    },
-                   "打印机 " TOVIMO_TEST_PRINTER " 拒绝了打印任务："}),
+                   "打印机 " TOVIMO_TEST_PRINTER " 不接受打印任务（"},
+        FailureRow{"PrintServiceNotRunning",
+                   [](PrintTest& f) {
+                       cupsSetServer((f.root_ / "no-scheduler.sock").c_str());
+                       f.restore_.push_back([] { cupsSetServer(nullptr); });
+                   },
+                   "打印服务 CUPS 没有运行（"}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 TEST_F(PrintTest, BeforeAnyGenerationOnlyAsksForOne) {

@@ -1,0 +1,222 @@
+#include "platform/process_runner.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace tovimo {
+namespace {
+
+// Command lines of running processes that contain `marker`.
+std::vector<std::string> processes_with(const std::string& marker) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(marker) != std::string::npos) found.push_back(name + ": " + cmdline);
+    }
+    return found;
+}
+
+// A marker unique to this test, to find the processes a script started.
+std::string marker() {
+    return "tovimo-runner-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// One run and what it must give.
+struct RunRow {
+    const char* name;
+    std::vector<std::string> command;  // program, then arguments; "MARK" stands for marker()
+    std::function<void(RunOptions&)> options;
+    std::function<void(const RunResult&)> check;
+};
+
+void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
+
+class RunProcess : public ::testing::TestWithParam<RunRow> {};
+
+TEST_P(RunProcess, GivesTheOutcomeAndLeavesNoProcessBehind) {
+    const RunRow& row = GetParam();
+    const std::string mark = marker();
+    std::vector<std::string> arguments;
+    for (auto it = row.command.begin() + 1; it != row.command.end(); ++it) {
+        std::string a = *it;
+        for (std::size_t at; (at = a.find("MARK")) != std::string::npos;) a.replace(at, 4, mark);
+        arguments.push_back(a);
+    }
+    RunOptions options;
+    options.timeout = 20s;
+    options.straggler_grace = 300ms;
+    options.term_grace = 300ms;
+    if (row.options) row.options(options);
+
+    const RunResult result = run_process(row.command.front(), arguments, options);
+
+    row.check(result);
+    EXPECT_EQ(processes_with(mark), std::vector<std::string>{});
+}
+
+const char* const kBash = "/bin/bash";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RunProcess,
+    ::testing::Values(
+        RunRow{"ExitCodeZero",
+               {"/bin/true"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(0));
+                   EXPECT_FALSE(r.group_stopped);
+               }},
+        RunRow{"ExitCodeThree",
+               {kBash, "-c", "exit 3"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(3));
+                   EXPECT_EQ(r.signal, 0);
+               }},
+        RunRow{"EndedBySignal",
+               {kBash, "-c", "kill -USR1 $$"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_EQ(r.signal, SIGUSR1);
+                   EXPECT_EQ(r.exit_code, -1);
+                   EXPECT_FALSE(r.timed_out);
+               }},
+        RunRow{"MissingProgram",
+               {"/nonexistent/tovimo-no-such-program"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_FALSE(r.started());
+                   EXPECT_EQ(r.spawn_error, ENOENT);
+               }},
+        RunRow{"OutputAndErrorsInterleaved",
+               {kBash, "-c", "echo one; echo two >&2; echo three"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(0));
+                   EXPECT_EQ(r.output, "one\ntwo\nthree\n");
+               }},
+        RunRow{"OutputBeyondTheBoundIsDropped",
+               {kBash, "-c", "head -c 1000000 /dev/zero | tr '\\0' x; exit 4"},
+               [](RunOptions& o) { o.max_output = 1000; },
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(4)) << "a program that writes a lot is not blocked";
+                   EXPECT_EQ(r.output, std::string(1000, 'x'));
+               }},
+        RunRow{"InputIsEmpty",
+               {"/bin/cat"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(0));
+                   EXPECT_EQ(r.output, "");
+               }},
+        RunRow{"EnvironmentAsGiven",
+               {"/usr/bin/env"},
+               [](RunOptions& o) { o.environment = std::vector<std::string>{"TOVIMO_A=1"}; },
+               [](const RunResult& r) { EXPECT_EQ(r.output, "TOVIMO_A=1\n"); }},
+        RunRow{"TimeoutStopsTheWholeGroup",
+               {kBash, "-c", "(exec -a MARK-helper sleep 300) & exec -a MARK-main sleep 300"},
+               [](RunOptions& o) { o.timeout = 300ms; },
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.timed_out);
+                   EXPECT_TRUE(r.group_stopped);
+                   EXPECT_EQ(r.signal, SIGTERM);
+               }},
+        RunRow{"TimeoutKillsHelpersThatIgnoreTerm",
+               {kBash, "-c",
+                "trap '' TERM; (exec -a MARK-helper sleep 300) & echo ready; "
+                "exec -a MARK-main sleep 300"},
+               [](RunOptions& o) { o.timeout = 300ms; },
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.timed_out);
+                   EXPECT_EQ(r.signal, SIGKILL);
+                   EXPECT_EQ(r.output, "ready\n") << "output before the timeout is kept";
+               }},
+        RunRow{"HelperHoldingTheOutputIsStopped",
+               {kBash, "-c", "(exec -a MARK-helper sleep 300) & exit 0"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(0));
+                   EXPECT_TRUE(r.group_stopped);
+               }},
+        RunRow{"HelperWithoutOutputIsStopped",
+               {kBash, "-c", "(exec -a MARK-helper sleep 300 >/dev/null 2>&1) & exit 0"},
+               {},
+               [](const RunResult& r) {
+                   EXPECT_TRUE(r.exited_with(0));
+                   EXPECT_TRUE(r.group_stopped);
+               }}),
+    [](const ::testing::TestParamInfo<RunRow>& info) { return std::string(info.param.name); });
+
+TEST(RunProcess, ProgramThatIsNotExecutableDoesNotStart) {
+    const fs::path folder = fs::temp_directory_path() / marker();
+    fs::create_directories(folder);
+    const fs::path script = folder / "script";
+    std::ofstream(script) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
+
+    const RunResult result = run_process(script, {});
+
+    EXPECT_EQ(result.spawn_error, EACCES);
+    fs::remove_all(folder);
+}
+
+class FindProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / marker();
+        fs::remove_all(root_);
+        for (const char* folder : {"a", "b"}) fs::create_directories(root_ / folder);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path make(const std::string& relative, bool executable) {
+        const fs::path file = root_ / relative;
+        std::ofstream(file) << "#!/bin/sh\n";
+        fs::permissions(file, executable ? fs::perms::owner_all
+                                         : fs::perms::owner_read | fs::perms::owner_write);
+        return file;
+    }
+    std::string path_of(std::initializer_list<const char*> folders) const {
+        std::string path;
+        for (const char* f : folders) path += (path.empty() ? "" : ":") + (root_ / f).string();
+        return path;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(FindProgram, FirstNameWinsOverFirstFolder) {
+    make("a/libreoffice", true);
+    const fs::path soffice = make("b/soffice", true);
+
+    EXPECT_EQ(find_program(path_of({"a", "b"}), {"soffice", "libreoffice"}), soffice);
+}
+
+TEST_F(FindProgram, SkipsFilesThatAreNotProgramsAndFolders) {
+    make("a/soffice", false);
+    fs::create_directories(root_ / "a/libreoffice");
+    const fs::path found = make("b/soffice", true);
+
+    EXPECT_EQ(find_program(path_of({"a", "b"}), {"libreoffice", "soffice"}), found);
+    EXPECT_EQ(find_program(path_of({"a"}), {"libreoffice", "soffice"}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovimo
