@@ -1,0 +1,423 @@
+#include "platform/win/com_printer.hpp"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <future>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tovimo {
+
+namespace {
+
+// Excel first; WPS registers its spreadsheet under these two.
+constexpr std::array<const wchar_t*, 3> kProgIds = {L"Excel.Application", L"KET.Application",
+                                                    L"ET.Application"};
+constexpr std::string_view kNothingRegistered =
+    "找不到 WPS 或 Office（没有 Excel.Application、KET.Application、ET.Application）";
+
+// t1 is 90 columns wide; the longest prefix daying puts before a message is
+// "打印后清理失败：" (16 columns), so a message this wide still fits one line.
+constexpr int kMessageColumns = 74;
+
+std::string utf8(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// One line of text: line breaks become blanks, and the blanks and full stop
+// at the end go, since the text stands inside brackets.
+std::string one_line(std::wstring text) {
+    for (auto& c : text) {
+        if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
+    }
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'.' || text.back() == L'。')) {
+        text.pop_back();
+    }
+    std::size_t start = text.find_first_not_of(L' ');
+    return start == std::wstring::npos ? std::string{} : utf8(text.substr(start));
+}
+
+// What Windows says about this code, in the user's language, or nothing.
+std::string system_text(HRESULT hr) {
+    wchar_t* buffer = nullptr;
+    const DWORD size = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (size == 0 || buffer == nullptr) return {};
+    std::wstring text(buffer, size);
+    LocalFree(buffer);
+    return one_line(std::move(text));
+}
+
+std::string hex(HRESULT hr) {
+    char out[16];
+    std::snprintf(out, sizeof out, "0x%08lX", static_cast<unsigned long>(hr));
+    return out;
+}
+
+// Width on screen in a fixed-width font: Chinese and full-width characters
+// take two columns. Calls `seen(end, columns so far)` after each character.
+template <typename Seen>
+int columns_of(const std::string& text, Seen seen) {
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i = std::min(i + length, text.size());
+        width += c < 0x1100 ? 1 : 2;
+        seen(i, width);
+    }
+    return width;
+}
+
+int columns_of(const std::string& text) {
+    return columns_of(text, [](std::size_t, int) {});
+}
+
+// The UTF-8 text cut to at most `columns`, ending in "…" where it was cut.
+std::string fit_columns(const std::string& text, int columns) {
+    constexpr int kEllipsis = 2;
+    std::size_t end = 0;
+    const int width = columns_of(text, [&](std::size_t after, int so_far) {
+        if (so_far + kEllipsis <= columns) end = after;
+    });
+    return width <= columns ? text : text.substr(0, end) + "…";
+}
+
+// A failed COM call: its code and, where known, what it means.
+struct Failure {
+    HRESULT hr;
+    std::string text;
+};
+
+Failure failure_of(HRESULT hr) { return {hr, system_text(hr)}; }
+
+// "what（0x80070002：text）", cut in the text so the whole fits one t1 line.
+Status failed(const std::string& what, const Failure& failure) {
+    const std::string head = what + "（" + hex(failure.hr);
+    if (failure.text.empty()) return Status::failure(head + "）");
+    const int room = kMessageColumns - columns_of(head + "：）");
+    return Status::failure(head + "：" + fit_columns(failure.text, room) + "）");
+}
+
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using Dispatch = std::unique_ptr<IDispatch, Releaser>;
+
+// A VARIANT that clears itself.
+struct Variant {
+    VARIANT value;
+    Variant() { VariantInit(&value); }
+    ~Variant() { VariantClear(&value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+};
+
+VARIANT boolean(bool on) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+// Calls `name` on `object` by late binding, the arguments in their written
+// order. `kind` is DISPATCH_METHOD, DISPATCH_PROPERTYGET or DISPATCH_PROPERTYPUT.
+std::optional<Failure> call(IDispatch* object, const wchar_t* name, WORD kind,
+                            std::initializer_list<VARIANT> arguments, VARIANT* result = nullptr) {
+    DISPID id = DISPID_UNKNOWN;
+    auto* names = const_cast<LPOLESTR>(name);
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return failure_of(hr);
+
+    // IDispatch takes the arguments last first.
+    std::vector<VARIANTARG> reversed(arguments.begin(), arguments.end());
+    std::reverse(reversed.begin(), reversed.end());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS parameters{reversed.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                          static_cast<UINT>(reversed.size()),
+                          kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    EXCEPINFO exception{};
+    UINT bad_argument = 0;
+    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters, result, &exception,
+                        &bad_argument);
+    if (SUCCEEDED(hr)) return std::nullopt;
+    if (hr != DISP_E_EXCEPTION) return failure_of(hr);
+
+    // The program raised an error of its own: its code and its description.
+    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+    Failure failure{exception.scode != 0 ? exception.scode : hr, {}};
+    if (exception.bstrDescription) {
+        failure.text = one_line(
+            std::wstring(exception.bstrDescription, SysStringLen(exception.bstrDescription)));
+    }
+    if (failure.text.empty()) failure.text = system_text(failure.hr);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return failure;
+}
+
+// The object a call returned, or nothing when it returned none.
+Dispatch take_object(Variant& result) {
+    if (result.value.vt != VT_DISPATCH || result.value.pdispVal == nullptr) return nullptr;
+    IDispatch* object = result.value.pdispVal;
+    result.value.vt = VT_EMPTY;  // ownership moves to the Dispatch
+    return Dispatch(object);
+}
+
+}  // namespace
+
+// A thread with a COM apartment of its own that runs the steps posted to it,
+// one at a time, while the caller waits for each result. Between steps it
+// dispatches window messages, as a single-threaded apartment must.
+class ComPrinter::Apartment {
+  public:
+    Apartment()
+        : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), thread_([this] { loop(); }) {}
+
+    ~Apartment() {
+        run([this] { stopping_ = true; });
+        thread_.join();
+        CloseHandle(wake_);
+    }
+
+    Apartment(const Apartment&) = delete;
+    Apartment& operator=(const Apartment&) = delete;
+
+    template <typename Step>
+    auto run(Step step) -> decltype(step()) {
+        auto task = std::make_shared<std::packaged_task<decltype(step())()>>(std::move(step));
+        auto result = task->get_future();
+        {
+            std::lock_guard lock(mutex_);
+            steps_.emplace_back([task] { (*task)(); });
+        }
+        SetEvent(wake_);
+        return result.get();
+    }
+
+    // The outcome of joining the apartment, as the thread saw it.
+    HRESULT joined() const { return joined_; }
+
+  private:
+    void loop() {
+        joined_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        while (!stopping_) {
+            const DWORD woken =
+                MsgWaitForMultipleObjectsEx(1, &wake_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (woken == WAIT_OBJECT_0) {
+                run_posted();
+            } else {
+                MSG message;
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+        }
+        if (SUCCEEDED(joined_)) CoUninitialize();
+    }
+
+    void run_posted() {
+        for (;;) {
+            std::function<void()> step;
+            {
+                std::lock_guard lock(mutex_);
+                if (steps_.empty()) return;
+                step = std::move(steps_.front());
+                steps_.pop_front();
+            }
+            step();
+        }
+    }
+
+    HANDLE wake_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> steps_;
+    HRESULT joined_ = E_UNEXPECTED;  // the thread's own
+    bool stopping_ = false;          // the thread's own
+    std::thread thread_;             // last: starts once the rest is ready
+};
+
+// What the steps hold between them; used on the apartment's thread only.
+struct ComPrinter::Session {
+    Dispatch application;
+    Dispatch workbook;
+    std::string name;           // the identifier the application was created under
+    bool own_instance = false;  // started by us, hidden, and ours to quit
+
+    Status close() {
+        if (!workbook) return Status::success();
+        // Printing changes nothing worth keeping: close without saving, so
+        // no dialog asks.
+        const auto failure = call(workbook.get(), L"Close", DISPATCH_METHOD, {boolean(false)});
+        workbook.reset();
+        return failure ? failed("无法关闭文件", *failure) : Status::success();
+    }
+
+    Status quit() {
+        if (!application) return Status::success();
+        std::optional<Failure> failure;
+        if (own_instance) failure = call(application.get(), L"Quit", DISPATCH_METHOD, {});
+        application.reset();
+        own_instance = false;
+        return failure ? failed("无法退出 " + name, *failure) : Status::success();
+    }
+};
+
+ComPrinter::ComPrinter()
+    : session_(std::make_unique<Session>()), apartment_(std::make_unique<Apartment>()) {}
+
+ComPrinter::~ComPrinter() {
+    apartment_->run([this] {
+        session_->close();
+        session_->quit();
+    });
+}
+
+Status ComPrinter::start_application() {
+    return apartment_->run([this]() -> Status {
+        Session& s = *session_;
+        s.close();
+        s.quit();
+        if (FAILED(apartment_->joined())) {
+            return failed("无法使用 COM", failure_of(apartment_->joined()));
+        }
+
+        // The first program that is registered and starts; where none
+        // starts, the first one's reason.
+        std::optional<Status> first_failure;
+        for (const wchar_t* prog_id : kProgIds) {
+            CLSID clsid;
+            if (FAILED(CLSIDFromProgID(prog_id, &clsid))) continue;
+            IDispatch* object = nullptr;
+            const HRESULT hr =
+                CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_SERVER,
+                                 IID_IDispatch, reinterpret_cast<void**>(&object));
+            if (SUCCEEDED(hr) && object) {
+                s.application.reset(object);
+                s.name = utf8(prog_id);
+                break;
+            }
+            if (!first_failure) first_failure = failed("无法启动 " + utf8(prog_id), failure_of(hr));
+        }
+        if (!s.application) {
+            return first_failure ? *first_failure
+                                 : Status::failure(std::string(kNothingRegistered));
+        }
+
+        // An instance that is already visible belongs to the user, who may
+        // have work open in it: leave it as it is, and never quit it.
+        Variant visible;
+        const auto unread =
+            call(s.application.get(), L"Visible", DISPATCH_PROPERTYGET, {}, &visible.value);
+        const bool users_own =
+            !unread && VariantChangeType(&visible.value, &visible.value, 0, VT_BOOL) == S_OK &&
+            visible.value.boolVal != VARIANT_FALSE;
+        if (users_own) return Status::success();
+        s.own_instance = true;
+
+        if (const auto failure =
+                call(s.application.get(), L"Visible", DISPATCH_PROPERTYPUT, {boolean(false)})) {
+            return failed("无法隐藏 " + s.name + " 的窗口", *failure);
+        }
+        // A hidden instance must never wait for a click on a dialog nobody
+        // sees. A program without this property shows none to turn off.
+        if (const auto failure =
+                call(s.application.get(), L"DisplayAlerts", DISPATCH_PROPERTYPUT, {boolean(false)});
+            failure && failure->hr != DISP_E_UNKNOWNNAME && failure->hr != DISP_E_MEMBERNOTFOUND) {
+            return failed("无法关闭 " + s.name + " 的提示框", *failure);
+        }
+        return Status::success();
+    });
+}
+
+Status ComPrinter::open_workbook(std::string_view path_stem) {
+    std::wstring path = wide(std::string(path_stem) + ".xlsx");
+    for (auto& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return apartment_->run([this, &path]() -> Status {
+        Session& s = *session_;
+        if (!s.application) return Status::failure("WPS 或 Office 没有启动");
+        s.close();
+
+        Variant books;
+        if (const auto failure =
+                call(s.application.get(), L"Workbooks", DISPATCH_PROPERTYGET, {}, &books.value)) {
+            return failed("无法取得 " + s.name + " 的 Workbooks", *failure);
+        }
+        const Dispatch workbooks = take_object(books);
+        if (!workbooks) return Status::failure(s.name + " 没有给出 Workbooks");
+
+        VARIANT file;
+        VariantInit(&file);
+        file.vt = VT_BSTR;
+        file.bstrVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+        Variant opened;
+        const auto failure = call(workbooks.get(), L"Open", DISPATCH_METHOD, {file}, &opened.value);
+        VariantClear(&file);
+        if (failure) return failed("无法打开文件", *failure);
+        s.workbook = take_object(opened);
+        if (!s.workbook) return Status::failure("无法打开文件（" + s.name + " 没有给出工作簿）");
+        return Status::success();
+    });
+}
+
+Status ComPrinter::print_out() {
+    return apartment_->run([this]() -> Status {
+        Session& s = *session_;
+        if (!s.workbook) return Status::failure("没有打开的文件");
+        if (const auto failure = call(s.workbook.get(), L"PrintOut", DISPATCH_METHOD, {})) {
+            return failed("无法交给打印机", *failure);
+        }
+        return Status::success();
+    });
+}
+
+Status ComPrinter::close_workbook() {
+    return apartment_->run([this] { return session_->close(); });
+}
+
+Status ComPrinter::quit() {
+    return apartment_->run([this] {
+        session_->close();
+        return session_->quit();
+    });
+}
+
+}  // namespace tovimo

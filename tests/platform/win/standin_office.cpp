@@ -1,0 +1,330 @@
+// The stand-in spreadsheet program: see standin_office.hpp.
+
+#include "standin_office.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tovimo::standin;
+
+LONG g_live = 0;  // objects and locks that keep the DLL loaded
+
+std::wstring variable(const wchar_t* name) {
+    wchar_t value[1024];
+    const DWORD size = GetEnvironmentVariableW(name, value, 1024);
+    return size > 0 && size < 1024 ? std::wstring(value, size) : std::wstring();
+}
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+void log(const std::wstring& line) {
+    const std::wstring path = variable(kLogVariable);
+    if (path.empty()) return;
+    if (FILE* file = _wfopen(path.c_str(), L"ab")) {
+        const std::string text = utf8(line) + "\n";
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+
+std::wstring shown(const VARIANT& v) {
+    switch (v.vt) {
+        case VT_BOOL:
+            return v.boolVal ? L"True" : L"False";
+        case VT_I2:
+            return std::to_wstring(v.iVal);
+        case VT_I4:
+            return std::to_wstring(v.lVal);
+        case VT_BSTR:
+            return L"\"" + std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) + L"\"";
+        case VT_ERROR:
+            if (v.scode == DISP_E_PARAMNOTFOUND) return L"missing";
+            break;
+        default:
+            break;
+    }
+    return L"vt" + std::to_wstring(v.vt);
+}
+
+// How a member fails when told to: Excel raises its own errors for a file it
+// cannot open or print, with a description; a server that died shows as an
+// RPC code, one that Windows has a text for and one that it has none for.
+HRESULT fail(const std::wstring& member, EXCEPINFO* exception) {
+    const wchar_t* description = nullptr;
+    if (member == L"Open") description = L"无法找到文件。";
+    if (member == L"PrintOut") {
+        description =
+            L"PrintOut 方法无法完成：找不到打印机。请检查打印机是否已安装并设为默认打印机，"
+            L"然后再试一次。";
+    }
+    if (description == nullptr)
+        return member == L"Quit" ? HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)
+                                 : RPC_E_DISCONNECTED;
+    if (exception) {
+        *exception = EXCEPINFO{};
+        exception->scode = static_cast<SCODE>(0x800A03EC);
+        exception->bstrSource = SysAllocString(L"Stand-in");
+        exception->bstrDescription = SysAllocString(description);
+    }
+    return DISP_E_EXCEPTION;
+}
+
+enum Kind : WORD {
+    get = DISPATCH_PROPERTYGET,
+    put = DISPATCH_PROPERTYPUT,
+    method = DISPATCH_METHOD
+};
+
+struct Member {
+    const wchar_t* name;
+    WORD kinds;
+    UINT min_arguments;
+    UINT max_arguments;
+};
+
+// IDispatch by name only: members are found without regard to case and
+// checked for how they are called and with how many arguments, as a real
+// automation server does.
+class Object : public IDispatch {
+  public:
+    Object(const wchar_t* kind, std::vector<Member> members)
+        : kind_(kind), members_(std::move(members)) {
+        InterlockedIncrement(&g_live);
+    }
+    virtual ~Object() {
+        log(L"release " + kind_);
+        InterlockedDecrement(&g_live);
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = InterlockedDecrement(&refs_);
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                            DISPID* ids) override {
+        HRESULT hr = S_OK;
+        for (UINT i = 0; i < count; ++i) {
+            ids[i] = DISPID_UNKNOWN;
+            for (std::size_t m = 0; m < members_.size(); ++m) {
+                if (i == 0 && _wcsicmp(names[i], members_[m].name) == 0) {
+                    ids[i] = static_cast<DISPID>(m + 1);
+                }
+            }
+            if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+        }
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
+                                     VARIANT* result, EXCEPINFO* exception, UINT*) override {
+        if (id < 1 || static_cast<std::size_t>(id) > members_.size()) return DISP_E_MEMBERNOTFOUND;
+        const Member& member = members_[static_cast<std::size_t>(id) - 1];
+        // A method without arguments may be called as a property get, as
+        // VBScript does; everything else must be called as declared.
+        WORD kind = flags & (get | put | method);
+        if (kind == (get | method)) kind = (member.kinds & method) ? method : get;
+        if (!(member.kinds & kind)) return DISP_E_MEMBERNOTFOUND;
+        const UINT named = parameters->cNamedArgs;
+        if (kind == put && (named != 1 || parameters->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)) {
+            return DISP_E_PARAMNOTOPTIONAL;
+        }
+        if (kind != put && named != 0) return DISP_E_NONAMEDARGS;
+        const UINT given = parameters->cArgs - (kind == put ? 1 : 0);
+        if (given < member.min_arguments || given > member.max_arguments)
+            return DISP_E_BADPARAMCOUNT;
+
+        // The arguments in their written order (IDispatch passes them last first).
+        std::vector<VARIANT> arguments(parameters->rgvarg, parameters->rgvarg + parameters->cArgs);
+        std::reverse(arguments.begin(), arguments.end());
+
+        std::wstring line = kind_ + L"." + member.name;
+        if (kind == put) {
+            line += L" = " + shown(arguments.back());
+        } else if (kind == method) {
+            line += L"(";
+            for (std::size_t i = 0; i < arguments.size(); ++i) {
+                line += (i ? L", " : L"") + shown(arguments[i]);
+            }
+            line += L")";
+        }
+        log(line);
+
+        if (variable(kFailVariable) == member.name) return fail(member.name, exception);
+        if (result) VariantInit(result);
+        return act(member.name, kind, arguments, result);
+    }
+
+  protected:
+    virtual HRESULT act(const std::wstring& member, WORD kind,
+                        const std::vector<VARIANT>& arguments, VARIANT* result) = 0;
+
+    static HRESULT give(IDispatch* object, VARIANT* result) {
+        if (!result) {
+            object->Release();
+            return S_OK;
+        }
+        result->vt = VT_DISPATCH;
+        result->pdispVal = object;
+        return S_OK;
+    }
+
+  private:
+    LONG refs_ = 1;
+    std::wstring kind_;
+    std::vector<Member> members_;
+};
+
+class Workbook final : public Object {
+  public:
+    Workbook() : Object(L"Workbook", {{L"PrintOut", method, 0, 8}, {L"Close", method, 0, 3}}) {}
+
+  private:
+    HRESULT act(const std::wstring&, WORD, const std::vector<VARIANT>&, VARIANT*) override {
+        return S_OK;
+    }
+};
+
+class Workbooks final : public Object {
+  public:
+    Workbooks() : Object(L"Workbooks", {{L"Open", method, 1, 15}}) {}
+
+  private:
+    HRESULT act(const std::wstring&, WORD, const std::vector<VARIANT>& arguments,
+                VARIANT* result) override {
+        if (arguments[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        return give(new Workbook, result);
+    }
+};
+
+class Application final : public Object {
+  public:
+    explicit Application(const std::wstring& prog_id)
+        : Object(L"Application", {{L"Visible", get | put, 0, 0},
+                                  {L"DisplayAlerts", get | put, 0, 0},
+                                  {L"Workbooks", get, 0, 0},
+                                  {L"Quit", method, 0, 0}}),
+          visible_(variable(kVisibleVariable) == L"1") {
+        log(L"create " + prog_id);
+    }
+
+  private:
+    HRESULT act(const std::wstring& member, WORD kind, const std::vector<VARIANT>& arguments,
+                VARIANT* result) override {
+        if (member == L"Workbooks") return give(new Workbooks, result);
+        if (member == L"Visible" && kind == get && result) {
+            result->vt = VT_BOOL;
+            result->boolVal = visible_ ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        if (member == L"Visible" && kind == put) {
+            VARIANT given = arguments.back();
+            VARIANT value;
+            VariantInit(&value);
+            if (FAILED(VariantChangeType(&value, &given, 0, VT_BOOL))) {
+                return DISP_E_TYPEMISMATCH;
+            }
+            visible_ = value.boolVal != VARIANT_FALSE;
+        }
+        return S_OK;
+    }
+
+    bool visible_;
+};
+
+class Factory final : public IClassFactory {
+  public:
+    explicit Factory(const wchar_t* prog_id) : prog_id_(prog_id) { InterlockedIncrement(&g_live); }
+    ~Factory() { InterlockedDecrement(&g_live); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *out = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = InterlockedDecrement(&refs_);
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        // A program that is installed but will not start: every one, or the
+        // one named.
+        const std::wstring fail = variable(kFailVariable);
+        if (fail == L"create" || fail == std::wstring(L"create ") + prog_id_) {
+            return CO_E_SERVER_EXEC_FAILURE;
+        }
+        auto* application = new Application(prog_id_);
+        const HRESULT hr = application->QueryInterface(iid, out);
+        application->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        if (lock) {
+            InterlockedIncrement(&g_live);
+        } else {
+            InterlockedDecrement(&g_live);
+        }
+        return S_OK;
+    }
+
+  private:
+    LONG refs_ = 1;
+    const wchar_t* prog_id_;
+};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    *out = nullptr;
+    for (const Identity& identity : kIdentities) {
+        if (clsid == identity.clsid) {
+            auto* factory = new Factory(identity.prog_id);
+            const HRESULT hr = factory->QueryInterface(iid, out);
+            factory->Release();
+            return hr;
+        }
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() {
+    return g_live == 0 ? S_OK : S_FALSE;
+}
