@@ -1,10 +1,12 @@
 // Tovimo: arithmetic worksheets for primary-school pupils.
 #include "app/startup.hpp"
 #include "platform/office_printer.hpp"
+#include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 
 int main(int argc, char** argv) {
+    tovimo::tune_allocator();
     tovimo::XlsxSpreadsheet spreadsheet;
     tovimo::OfficePrinter printer;
     tovimo::SystemRandomSource random;

@@ -11,11 +11,13 @@
 // zip file. With glibc's default thresholds, whether freeing them shrinks the
 // heap (and the next member faults the pages in again) depends on what the
 // heap held before, so the same work costs 13 ms or 40 ms depending on which
-// benchmark ran earlier. main() fixes the thresholds so that floor and command
-// stand on the same footing; --default-malloc keeps glibc's defaults (then run
-// one benchmark per process to compare).
+// benchmark ran earlier. main() sets the allocator as the program does
+// (tune_allocator), so that floor and command stand on the same footing;
+// --default-malloc keeps glibc's defaults (then run one benchmark per process
+// to compare).
+//
+// The same command as a whole process: bench/whole_process.sh.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <xlsxwriter.h>
 
@@ -25,9 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "core/program_state.hpp"
 #include "catalogue/catalogue.hpp"
+#include "core/program_state.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/engine.hpp"
@@ -163,10 +166,8 @@ int main(int argc, char** argv) {
         }
     }
     argc = kept;
-    if (!default_malloc) {
-        mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    }
+    // The allocator as the program and tovimo-generate set it.
+    if (!default_malloc) tune_allocator();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

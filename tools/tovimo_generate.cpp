@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.hpp"
 #include "core/program_state.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
@@ -52,6 +53,7 @@ bool parse_sheets(std::string_view text, int& sheets) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tune_allocator();
     const ProblemType* type = nullptr;
     int sheets = 1;
     bool allow_zero = false;
