@@ -199,6 +199,19 @@ Dispatch take_object(Variant& result) {
     return Dispatch(object);
 }
 
+// How many workbooks the application holds; 0 where it cannot say.
+long open_workbooks(IDispatch* application) {
+    Variant books;
+    if (call(application, L"Workbooks", DISPATCH_PROPERTYGET, {}, &books.value)) return 0;
+    const Dispatch workbooks = take_object(books);
+    Variant count;
+    if (!workbooks || call(workbooks.get(), L"Count", DISPATCH_PROPERTYGET, {}, &count.value) ||
+        VariantChangeType(&count.value, &count.value, 0, VT_I4) != S_OK) {
+        return 0;
+    }
+    return count.value.lVal;
+}
+
 }  // namespace
 
 // A thread with a COM apartment of its own that runs the steps posted to it,
@@ -340,15 +353,11 @@ Status ComPrinter::start_application() {
                                  : Status::failure(std::string(kNothingRegistered));
         }
 
-        // An instance that is already visible belongs to the user, who may
-        // have work open in it: leave it as it is, and never quit it.
-        Variant visible;
-        const auto unread =
-            call(s.application.get(), L"Visible", DISPATCH_PROPERTYGET, {}, &visible.value);
-        const bool users_own =
-            !unread && VariantChangeType(&visible.value, &visible.value, 0, VT_BOOL) == S_OK &&
-            visible.value.boolVal != VARIANT_FALSE;
-        if (users_own) return Status::success();
+        // A new instance holds no workbook. One that does is the user's
+        // running program, handed over instead of a new one: hiding it and
+        // quitting it with its dialogs off would throw away their unsaved
+        // work, so it is left as it is and only our workbook is closed.
+        if (open_workbooks(s.application.get()) > 0) return Status::success();
         s.own_instance = true;
 
         if (const auto failure =

@@ -14,8 +14,9 @@ namespace tovimo {
 // start_application creates a new instance of "Excel.Application", or where
 // Excel is not installed of WPS's "KET.Application" then "ET.Application", and
 // hides it with its dialogs turned off, so nothing can wait unseen for a click.
-// An instance that comes up already visible is the user's own running program:
-// it is used as it is and never quit, so the user's open work stays untouched.
+// An instance that comes up holding workbooks is the user's own running
+// program: it is used as it is and never quit, so their open work stays
+// untouched.
 //
 // Every COM call runs on a thread of this printer's own (its own apartment);
 // each step waits there for its result. quit(), and failing that the

@@ -30,8 +30,9 @@ const std::wstring kEt = L"ET.Application";
 // Lines the stand-in logs on the way to the printer, for the program that
 // was created under `prog_id` and hidden.
 std::vector<std::string> started(const std::string& prog_id) {
-    return {"create " + prog_id, "Application.Visible", "Application.Visible = False",
-            "Application.DisplayAlerts = False"};
+    return {
+        "create " + prog_id, "Application.Workbooks",       "Workbooks.Count",
+        "release Workbooks", "Application.Visible = False", "Application.DisplayAlerts = False"};
 }
 const std::vector<std::string> kOpened = {"Application.Workbooks",
                                           "Workbooks.Open(\"C:\\数学题\\10以内加法100题.xlsx\")",
@@ -106,7 +107,7 @@ struct Row {
     const char* name;
     std::vector<std::wstring> registered;  // identifiers the stand-in is registered under
     const wchar_t* fail;                   // the step the stand-in fails at, or ""
-    bool already_visible;                  // the stand-in plays the user's open program
+    int already_open;                      // workbooks the program holds when it comes
     std::string t1_after_confirmation;
     std::vector<std::string> calls;  // the stand-in's log, in order
 };
@@ -125,7 +126,8 @@ class ComPrinting : public ::testing::TestWithParam<Row> {
         DeleteFileW(log_.c_str());
         SetEnvironmentVariableW(standin::kLogVariable, log_.c_str());
         SetEnvironmentVariableW(standin::kFailVariable, GetParam().fail);
-        SetEnvironmentVariableW(standin::kVisibleVariable, GetParam().already_visible ? L"1" : L"");
+        SetEnvironmentVariableW(standin::kOpenVariable,
+                                std::to_wstring(GetParam().already_open).c_str());
 
         const std::wstring server = folder_of_this_program() + L"\\standin_office.dll";
         for (const auto& identity : standin::kIdentities) {
@@ -142,7 +144,7 @@ class ComPrinting : public ::testing::TestWithParam<Row> {
                            (kClasses + L"CLSID\\" + identity.clsid_text).c_str());
         }
         for (const wchar_t* name :
-             {standin::kLogVariable, standin::kFailVariable, standin::kVisibleVariable}) {
+             {standin::kLogVariable, standin::kFailVariable, standin::kOpenVariable}) {
             SetEnvironmentVariableW(name, nullptr);
         }
         DeleteFileW(log_.c_str());
@@ -204,74 +206,76 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ExcelFirst",
             {kExcel, kKet, kEt},
             L"",
-            false,
+            0,
             kPrinting,
             join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
         Row{"NothingRegistered",
             {},
             L"",
-            false,
+            0,
             "\n打印失败：找不到 WPS 或 Office（没有 Excel.Application、KET.Application、"
             "ET.Application）",
             {}},
         Row{"OnlyWpsKet",
             {kKet},
             L"",
-            false,
+            0,
             kPrinting,
             join({started("KET.Application"), kOpened, kPrinted, kQuit})},
         Row{"OnlyWpsEt",
             {kEt},
             L"",
-            false,
+            0,
             kPrinting,
             join({started("ET.Application"), kOpened, kPrinted, kQuit})},
         Row{"WillNotStart",
             {kExcel},
             L"create",
-            false,
+            0,
             "\n打印失败：无法启动 Excel.Application（0x80080005）",
             {}},
         Row{"ExcelWillNotStartWpsDoes",
             {kExcel, kKet},
             L"create Excel.Application",
-            false,
+            0,
             kPrinting,
             join({started("KET.Application"), kOpened, kPrinted, kQuit})},
         Row{"FailsAtOpen",
             {kExcel},
             L"Open",
-            false,
+            0,
             "\n打印失败：无法打开文件（0x800A03EC：无法找到文件）",
             join({started("Excel.Application"), kOpened, kQuit})},
         // A long description is cut so that the line still fits t1.
         Row{"FailsAtPrintOut",
             {kExcel},
             L"PrintOut",
-            false,
+            0,
             "\n打印失败：无法交给打印机（0x800A03EC：PrintOut 方法无法完成：找不到打印机。请检…）",
             join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
         Row{"FailsAtClose",
             {kExcel},
             L"Close",
-            false,
+            0,
             kPrinting + "\n打印后清理失败：无法关闭文件（0x80010108）",
             join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
         Row{"FailsAtQuit",
             {kExcel},
             L"Quit",
-            false,
+            0,
             kPrinting + "\n打印后清理失败：无法退出 "
                         "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
             join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
-        // The program the user has open is neither hidden nor quit: only the
-        // workbook the printer opened is closed.
+        // The suite hands over the program the user has open, with their
+        // workbooks: it is neither hidden nor quit, only the printed workbook
+        // is closed.
         Row{"UsersOpenProgram",
             {kExcel},
             L"",
-            true,
+            2,
             kPrinting,
-            join({{"create Excel.Application", "Application.Visible"},
+            join({{"create Excel.Application", "Application.Workbooks", "Workbooks.Count",
+                   "release Workbooks"},
                   kOpened,
                   kPrinted,
                   {"release Application"}})}),

@@ -217,11 +217,18 @@ class Workbook final : public Object {
 
 class Workbooks final : public Object {
   public:
-    Workbooks() : Object(L"Workbooks", {{L"Open", method, 1, 15}}) {}
+    Workbooks() : Object(L"Workbooks", {{L"Open", method, 1, 15}, {L"Count", get, 0, 0}}) {}
 
   private:
-    HRESULT act(const std::wstring&, WORD, const std::vector<VARIANT>& arguments,
+    HRESULT act(const std::wstring& member, WORD, const std::vector<VARIANT>& arguments,
                 VARIANT* result) override {
+        if (member == L"Count") {
+            if (result) {
+                result->vt = VT_I4;
+                result->lVal = _wtol(variable(kOpenVariable).c_str());
+            }
+            return S_OK;
+        }
         if (arguments[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
         return give(new Workbook, result);
     }
@@ -233,8 +240,7 @@ class Application final : public Object {
         : Object(L"Application", {{L"Visible", get | put, 0, 0},
                                   {L"DisplayAlerts", get | put, 0, 0},
                                   {L"Workbooks", get, 0, 0},
-                                  {L"Quit", method, 0, 0}}),
-          visible_(variable(kVisibleVariable) == L"1") {
+                                  {L"Quit", method, 0, 0}}) {
         log(L"create " + prog_id);
     }
 
@@ -242,23 +248,17 @@ class Application final : public Object {
     HRESULT act(const std::wstring& member, WORD kind, const std::vector<VARIANT>& arguments,
                 VARIANT* result) override {
         if (member == L"Workbooks") return give(new Workbooks, result);
-        if (member == L"Visible" && kind == get && result) {
-            result->vt = VT_BOOL;
-            result->boolVal = visible_ ? VARIANT_TRUE : VARIANT_FALSE;
-        }
-        if (member == L"Visible" && kind == put) {
+        if (kind == put) {  // Visible and DisplayAlerts take a Boolean
             VARIANT given = arguments.back();
             VARIANT value;
             VariantInit(&value);
-            if (FAILED(VariantChangeType(&value, &given, 0, VT_BOOL))) {
-                return DISP_E_TYPEMISMATCH;
-            }
-            visible_ = value.boolVal != VARIANT_FALSE;
+            if (FAILED(VariantChangeType(&value, &given, 0, VT_BOOL))) return DISP_E_TYPEMISMATCH;
+        } else if (kind == get && result) {
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_FALSE;
         }
         return S_OK;
     }
-
-    bool visible_;
 };
 
 class Factory final : public IClassFactory {

@@ -9,8 +9,8 @@
 // kLogVariable, and one line "release <object>" when an object's last
 // reference goes. kFailVariable names a step that fails: "create" (or
 // "create Excel.Application" for that identifier only), or a member name such
-// as "Open" or "Quit". With kVisibleVariable set to "1" the
-// application comes up visible, as a program the user already has open.
+// as "Open" or "Quit". With kOpenVariable set to a number the application
+// comes up holding that many workbooks, as a program the user has open.
 
 #include <guiddef.h>
 
@@ -18,7 +18,7 @@ namespace tovimo::standin {
 
 inline constexpr wchar_t kLogVariable[] = L"TOVIMO_STANDIN_LOG";
 inline constexpr wchar_t kFailVariable[] = L"TOVIMO_STANDIN_FAIL";
-inline constexpr wchar_t kVisibleVariable[] = L"TOVIMO_STANDIN_VISIBLE";
+inline constexpr wchar_t kOpenVariable[] = L"TOVIMO_STANDIN_OPEN";
 
 // One class per identifier it stands in for, so the log says which was created.
 struct Identity {
