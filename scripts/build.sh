@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: scripts/build.sh release|asan
+# Configures and builds one build tree: scripts/build.sh release|asan|windows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +9,11 @@ werror=OFF
 case "$kind" in
   release) extra=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIMO_SANITIZE=ON) ;;
-  *) echo "usage: scripts/build.sh release|asan" >&2; exit 2 ;;
+  windows)
+    # Cross-built with mingw-w64 against a Windows build of libxlsxwriter.
+    bash scripts/build-libxlsxwriter-mingw.sh
+    extra=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) ;;
+  *) echo "usage: scripts/build.sh release|asan|windows" >&2; exit 2 ;;
 esac
 
 cmake -S . -B "build/$kind" -G Ninja -DTOVIMO_WERROR="$werror" "${extra[@]}" >/dev/null

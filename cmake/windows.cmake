@@ -1,0 +1,25 @@
+# The Windows edition, cross-built with cmake/mingw-w64-x86_64.cmake: no Qt,
+# no CUPS; libxlsxwriter built for Windows by scripts/build-libxlsxwriter-mingw.sh,
+# GoogleTest built here from Debian's sources.
+
+set(TOVIMO_XLSXWRITER_PREFIX "${PROJECT_SOURCE_DIR}/build/windows-deps"
+    CACHE PATH "Where the Windows build of libxlsxwriter is installed")
+if(NOT EXISTS "${TOVIMO_XLSXWRITER_PREFIX}/lib/libxlsxwriter.a")
+    message(FATAL_ERROR "No libxlsxwriter for Windows in ${TOVIMO_XLSXWRITER_PREFIX}: "
+                        "run scripts/build-libxlsxwriter-mingw.sh")
+endif()
+# The static zlib, not the import library of the DLL.
+find_library(TOVIMO_MINGW_ZLIB NAMES libz.a REQUIRED)
+add_library(xlsxwriter::xlsxwriter STATIC IMPORTED)
+set_target_properties(xlsxwriter::xlsxwriter PROPERTIES
+    IMPORTED_LOCATION "${TOVIMO_XLSXWRITER_PREFIX}/lib/libxlsxwriter.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_XLSXWRITER_PREFIX}/include"
+    INTERFACE_LINK_LIBRARIES "${TOVIMO_MINGW_ZLIB}")
+
+# Google Benchmark has no Windows build here.
+set(TOVIMO_BENCH OFF)
+
+enable_testing()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_SHARED_LIBS OFF)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -1,0 +1,36 @@
+#!/bin/sh
+# generate_under_wine.sh TOVIMO-GENERATE.EXE DUMP_WORKBOOK.PY
+# Runs one generation under Wine in the prefix of the test run (code page 936
+# there) and checks from Linux that the workbook has its exact Chinese name on
+# drive C, reads back in openpyxl, and that nothing else was left in the folder.
+set -eu
+exe="$1"
+dump="$2"
+[ -n "${WINEPREFIX:-}" ] || { echo "WINEPREFIX is not set: run scripts/test-windows.sh" >&2; exit 1; }
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+folder="$WINEPREFIX/drive_c/数学题"
+workbook="$folder/10以内加法100题.xlsx"
+rm -rf "$folder"
+
+out="$(wine "$exe" in10_jia)" || fail "tovimo-generate.exe ended with $?: $out"
+echo "$out" | grep -qF "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)" ||
+  fail "no confirmation line in: $out"
+
+[ -f "$workbook" ] || { ls -la "$folder" >&2 || true; fail "$workbook is missing"; }
+left="$(ls -A "$folder")"
+[ "$left" = "10以内加法100题.xlsx" ] || fail "the folder holds more than the workbook: $left"
+
+facts="$(/usr/bin/python3 "$dump" "$workbook")" || fail "openpyxl cannot read $workbook"
+for fact in "sheet	Sheet2" "cell	A1	s	班级" "cell	F1	s	10以内加法"; do
+  echo "$facts" | grep -qF "$fact" || fail "openpyxl does not read \"$fact\""
+done
+problems="$(echo "$facts" | grep -cE '^cell	[ACEG][0-9]+	s	[0-9]+ \+ [0-9]+ = $')"
+[ "$problems" -eq 100 ] || fail "$problems problems read back, not 100"
+
+# A second generation of the same type replaces the file, still one file.
+wine "$exe" in10_jia >/dev/null || fail "the second generation failed"
+[ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "second generation left: $(ls -A "$folder")"
+rm -rf "$folder"
+echo "ok: $workbook"
