@@ -443,11 +443,14 @@ struct FailureRow {
     const char* name;
     std::function<void(PrintTest&)> arrange;
     // What follows "打印失败：", whole or its start; TEMP stands for the
-    // temporary folder.
+    // temporary folder (the system's reason after it is shortened to fit
+    // when the folder's path is long).
     std::string reason;
     bool whole = false;
     bool needs_root = false;       // mounts a small file system
     std::string office_said = {};  // the start of what goes to standard error
+    // The system's reason, where the line has room for it whole.
+    std::string system_reason = {};
 };
 
 class PrintFailure : public PrintTest, public ::testing::WithParamInterface<FailureRow> {};
@@ -478,6 +481,10 @@ TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
     ASSERT_EQ(std::count(t1_.text.begin(), t1_.text.end(), '\n'), 1) << t1_.text;
     const std::string failure_line = t1_.text.substr(t1_.text.find('\n') + 1);
     EXPECT_LE(columns(failure_line), 88u) << failure_line;
+    if (!row.system_reason.empty() && failure_line.find("...") == std::string::npos) {
+        EXPECT_NE(failure_line.find("（" + row.system_reason + "）"), std::string::npos)
+            << failure_line;
+    }
     if (!row.office_said.empty()) {
         EXPECT_NE(standard_error.find(row.office_said), std::string::npos) << standard_error;
     }
@@ -561,7 +568,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "办公软件意外中止（Segmentation fault）", true, false, "about to crash"},
         FailureRow{"TemporaryFolderMissing",
                    [](PrintTest& f) { f.options_.temp_root = f.temp_root_ / "gone"; },
-                   "无法使用临时文件夹 TEMP/gone（No such file or directory）", true},
+                   "无法使用临时文件夹 TEMP/gone（",
+                   false,
+                   false,
+                   {},
+                   "No such file or directory"},
         FailureRow{"TemporaryFolderFull",
                    [](PrintTest& f) {
                        const fs::path top = mount_temp_folder(f, "size=64k,mode=0700");
@@ -570,12 +581,20 @@ INSTANTIATE_TEST_SUITE_P(
                        while (fill.write(block.data(), block.size())) {
                        }
                    },
-                   "临时文件夹 TEMP 空间不足（No space left on device）", true, true},
+                   "临时文件夹 TEMP 空间不足（",
+                   false,
+                   true,
+                   {},
+                   "No space left on device"},
         FailureRow{"TemporaryFolderTooSmallForTheOfficeSuite",
                    // Room for the workbook, not for the office suite's profile
                    // and the PDF.
                    [](PrintTest& f) { mount_temp_folder(f, "size=256k,mode=0700"); },
-                   "临时文件夹 TEMP 空间不足（No space left on device）", true, true},
+                   "临时文件夹 TEMP 空间不足（",
+                   false,
+                   true,
+                   {},
+                   "No space left on device"},
         FailureRow{"TemporaryFolderReadOnly",
                    [](PrintTest& f) {
                        if (::geteuid() == 0) {
