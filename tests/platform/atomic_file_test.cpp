@@ -3,6 +3,7 @@
 // and a save ended by TERM, INT or HUP leaves nothing behind.
 #include "platform/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,6 +43,15 @@ void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
 std::string file_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether the folder's file system has unnamed files (O_TMPFILE); ext4 and
+// tmpfs have, overlayfs only in recent kernels.
+bool unnamed_files_in(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 bool write_content(const std::string& path, const std::string& text) {
@@ -94,6 +104,7 @@ class AtomicSaveTest : public AtomicFileTest, public ::testing::WithParamInterfa
 
 TEST_P(AtomicSaveTest, PutsTheWholeContentInPlaceWithTheModeOfANewFile) {
     const SaveCase& c = GetParam();
+    if (c.way.unnamed && !unnamed_files_in(folder_)) GTEST_SKIP() << "no unnamed files here";
     if (c.earlier) earlier_file();
     const mode_t old_mask = ::umask(022);
 
@@ -206,6 +217,7 @@ class KilledSaveTest : public AtomicFileTest, public ::testing::WithParamInterfa
 // over an earlier file.
 TEST_P(KilledSaveTest, LeavesOnlyTheEarlierFile) {
     const KilledCase& c = GetParam();
+    if (c.way.unnamed && !unnamed_files_in(folder_)) GTEST_SKIP() << "no unnamed files here";
     earlier_file();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
