@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/daying.hpp"
@@ -114,8 +115,15 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-class ComPrinting : public ::testing::TestWithParam<Row> {
+// How the stand-in runs: in the printer's process, or as a program of its
+// own the way Excel and WPS do, its calls then crossing processes.
+enum class Server { in_process, own_program };
+
+class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
   protected:
+    const Row& row() const { return std::get<0>(GetParam()); }
+    Server server() const { return std::get<1>(GetParam()); }
+
     void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
@@ -123,17 +131,33 @@ class ComPrinting : public ::testing::TestWithParam<Row> {
         ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr) ||
                     GetLastError() == ERROR_ALREADY_EXISTS);
         log_ = folder_ + L"\\calls.log";
+        pids_ = folder_ + L"\\servers.txt";
         DeleteFileW(log_.c_str());
+        DeleteFileW(pids_.c_str());
+        // The server program inherits these: Wine starts it from this process.
         SetEnvironmentVariableW(standin::kLogVariable, log_.c_str());
-        SetEnvironmentVariableW(standin::kFailVariable, GetParam().fail);
+        SetEnvironmentVariableW(standin::kPidsVariable, pids_.c_str());
+        SetEnvironmentVariableW(standin::kFailVariable, row().fail);
         SetEnvironmentVariableW(standin::kOpenVariable,
-                                std::to_wstring(GetParam().already_open).c_str());
+                                std::to_wstring(row().already_open).c_str());
 
-        const std::wstring server = folder_of_this_program() + L"\\standin_office.dll";
         for (const auto& identity : standin::kIdentities) {
-            for (const auto& prog_id : GetParam().registered) {
-                if (prog_id == identity.prog_id) register_as(identity, server);
+            for (const auto& prog_id : row().registered) {
+                if (prog_id == identity.prog_id) register_as(identity);
             }
+        }
+    }
+
+    // Waits for every server program the row started to end: a printer that
+    // left the instance running would hang here, and the test fail.
+    void expect_servers_ended() const {
+        std::ifstream in(pids_.c_str());
+        for (unsigned long pid = 0; in >> pid;) {
+            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+            if (process == nullptr) continue;  // ended already
+            EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0)
+                << "the stand-in program " << pid << " is still running";
+            CloseHandle(process);
         }
     }
 
@@ -143,11 +167,12 @@ class ComPrinting : public ::testing::TestWithParam<Row> {
             RegDeleteTreeW(HKEY_LOCAL_MACHINE,
                            (kClasses + L"CLSID\\" + identity.clsid_text).c_str());
         }
-        for (const wchar_t* name :
-             {standin::kLogVariable, standin::kFailVariable, standin::kOpenVariable}) {
+        for (const wchar_t* name : {standin::kLogVariable, standin::kPidsVariable,
+                                    standin::kFailVariable, standin::kOpenVariable}) {
             SetEnvironmentVariableW(name, nullptr);
         }
         DeleteFileW(log_.c_str());
+        DeleteFileW(pids_.c_str());
         RemoveDirectoryW(folder_.c_str());
     }
 
@@ -164,27 +189,33 @@ class ComPrinting : public ::testing::TestWithParam<Row> {
     // not in the user's Software\Classes.
     static inline const std::wstring kClasses = L"Software\\Classes\\";
 
-    static void register_as(const standin::Identity& identity, const std::wstring& server) {
+    void register_as(const standin::Identity& identity) const {
         auto set = [](const std::wstring& key, const wchar_t* name, const std::wstring& value) {
             ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ, value.c_str(),
                                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
                       ERROR_SUCCESS);
         };
+        const std::wstring folder = folder_of_this_program();
         const std::wstring clsid_key = kClasses + L"CLSID\\" + identity.clsid_text;
         set(kClasses + identity.prog_id + L"\\CLSID", nullptr, identity.clsid_text);
-        set(clsid_key + L"\\InprocServer32", nullptr, server);
-        set(clsid_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+        if (server() == Server::in_process) {
+            set(clsid_key + L"\\InprocServer32", nullptr, folder + L"\\standin_office.dll");
+            set(clsid_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+        } else {
+            set(clsid_key + L"\\LocalServer32", nullptr,
+                L"\"" + folder + L"\\standin_office_server.exe\" " + identity.prog_id);
+        }
     }
 
     std::wstring folder_;
     std::wstring log_;
+    std::wstring pids_;
 };
 
 // Each row checks t1 as the teacher sees it, and from the stand-in's log the
 // exact calls with their arguments: on every path each object is released
 // and an instance the printer started is quit.
 TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
-    const Row& row = GetParam();
     ProgramState state;
     state.readyfor_print = "C:/数学题/10以内加法100题";
     FakeTextBox t1;
@@ -192,9 +223,10 @@ TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
         ComPrinter printer;
         daying(state, t1, printer);
     }
+    expect_servers_ended();
 
-    EXPECT_EQ(t1.text, with_windows_texts(kConfirmation + row.t1_after_confirmation));
-    EXPECT_EQ(calls(), row.calls);
+    EXPECT_EQ(t1.text, with_windows_texts(kConfirmation + row().t1_after_confirmation));
+    EXPECT_EQ(calls(), row().calls);
     for (const std::string& line : lines_of(t1.text)) {
         EXPECT_LE(columns(line), 90) << line;
     }
@@ -202,84 +234,90 @@ TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ComPrinting,
-    ::testing::Values(
-        Row{"ExcelFirst",
-            {kExcel, kKet, kEt},
-            L"",
-            0,
-            kPrinting,
-            join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
-        Row{"NothingRegistered",
-            {},
-            L"",
-            0,
-            "\n打印失败：找不到 WPS 或 Office（没有 Excel.Application、KET.Application、"
-            "ET.Application）",
-            {}},
-        Row{"OnlyWpsKet",
-            {kKet},
-            L"",
-            0,
-            kPrinting,
-            join({started("KET.Application"), kOpened, kPrinted, kQuit})},
-        Row{"OnlyWpsEt",
-            {kEt},
-            L"",
-            0,
-            kPrinting,
-            join({started("ET.Application"), kOpened, kPrinted, kQuit})},
-        Row{"WillNotStart",
-            {kExcel},
-            L"create",
-            0,
-            "\n打印失败：无法启动 Excel.Application（0x80080005）",
-            {}},
-        Row{"ExcelWillNotStartWpsDoes",
-            {kExcel, kKet},
-            L"create Excel.Application",
-            0,
-            kPrinting,
-            join({started("KET.Application"), kOpened, kPrinted, kQuit})},
-        Row{"FailsAtOpen",
-            {kExcel},
-            L"Open",
-            0,
-            "\n打印失败：无法打开文件（0x800A03EC：无法找到文件）",
-            join({started("Excel.Application"), kOpened, kQuit})},
-        // A long description is cut so that the line still fits t1.
-        Row{"FailsAtPrintOut",
-            {kExcel},
-            L"PrintOut",
-            0,
-            "\n打印失败：无法交给打印机（0x800A03EC：PrintOut 方法无法完成：找不到打印机。请检…）",
-            join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
-        Row{"FailsAtClose",
-            {kExcel},
-            L"Close",
-            0,
-            kPrinting + "\n打印后清理失败：无法关闭文件（0x80010108）",
-            join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
-        Row{"FailsAtQuit",
-            {kExcel},
-            L"Quit",
-            0,
-            kPrinting + "\n打印后清理失败：无法退出 "
-                        "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
-            join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
-        // The suite hands over the program the user has open, with their
-        // workbooks: it is neither hidden nor quit, only the printed workbook
-        // is closed.
-        Row{"UsersOpenProgram",
-            {kExcel},
-            L"",
-            2,
-            kPrinting,
-            join({{"create Excel.Application", "Application.Workbooks", "Workbooks.Count",
-                   "release Workbooks"},
-                  kOpened,
-                  kPrinted,
-                  {"release Application"}})}),
-    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            Row{"ExcelFirst",
+                {kExcel, kKet, kEt},
+                L"",
+                0,
+                kPrinting,
+                join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
+            Row{"NothingRegistered",
+                {},
+                L"",
+                0,
+                "\n打印失败：找不到 WPS 或 Office（没有 Excel.Application、KET.Application、"
+                "ET.Application）",
+                {}},
+            Row{"OnlyWpsKet",
+                {kKet},
+                L"",
+                0,
+                kPrinting,
+                join({started("KET.Application"), kOpened, kPrinted, kQuit})},
+            Row{"OnlyWpsEt",
+                {kEt},
+                L"",
+                0,
+                kPrinting,
+                join({started("ET.Application"), kOpened, kPrinted, kQuit})},
+            Row{"WillNotStart",
+                {kExcel},
+                L"create",
+                0,
+                "\n打印失败：无法启动 Excel.Application（0x80080005）",
+                {}},
+            Row{"ExcelWillNotStartWpsDoes",
+                {kExcel, kKet},
+                L"create Excel.Application",
+                0,
+                kPrinting,
+                join({started("KET.Application"), kOpened, kPrinted, kQuit})},
+            Row{"FailsAtOpen",
+                {kExcel},
+                L"Open",
+                0,
+                "\n打印失败：无法打开文件（0x800A03EC：无法找到文件）",
+                join({started("Excel.Application"), kOpened, kQuit})},
+            // A long description is cut so that the line still fits t1.
+            Row{"FailsAtPrintOut",
+                {kExcel},
+                L"PrintOut",
+                0,
+                "\n打印失败：无法交给打印机（0x800A03EC：PrintOut "
+                "方法无法完成：找不到打印机。请检…）",
+                join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
+            Row{"FailsAtClose",
+                {kExcel},
+                L"Close",
+                0,
+                kPrinting + "\n打印后清理失败：无法关闭文件（0x80010108）",
+                join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
+            Row{"FailsAtQuit",
+                {kExcel},
+                L"Quit",
+                0,
+                kPrinting + "\n打印后清理失败：无法退出 "
+                            "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
+                join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
+            // The suite hands over the program the user has open, with their
+            // workbooks: it is neither hidden nor quit, only the printed workbook
+            // is closed.
+            Row{"UsersOpenProgram",
+                {kExcel},
+                L"",
+                2,
+                kPrinting,
+                join({{"create Excel.Application", "Application.Workbooks", "Workbooks.Count",
+                       "release Workbooks"},
+                      kOpened,
+                      kPrinted,
+                      {"release Application"}})}),
+        ::testing::Values(Server::in_process, Server::own_program)),
+    [](const ::testing::TestParamInfo<std::tuple<Row, Server>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Server::in_process ? "_InProcess" : "_OwnProgram");
+    });
 
 }  // namespace
 }  // namespace tovimo

@@ -13,7 +13,11 @@ namespace {
 
 using namespace tovimo::standin;
 
-LONG g_live = 0;  // objects and locks that keep the DLL loaded
+LONG g_live = 0;     // objects and locks that keep the DLL loaded
+LONG g_objects = 0;  // automation objects alive
+// Run when the last automation object goes, or when none will be made: the
+// server program ends then, as Excel does once nobody holds it.
+void (*g_served)() = nullptr;
 
 std::wstring variable(const wchar_t* name) {
     wchar_t value[1024];
@@ -104,10 +108,12 @@ class Object : public IDispatch {
     Object(const wchar_t* kind, std::vector<Member> members)
         : kind_(kind), members_(std::move(members)) {
         InterlockedIncrement(&g_live);
+        InterlockedIncrement(&g_objects);
     }
     virtual ~Object() {
         log(L"release " + kind_);
         InterlockedDecrement(&g_live);
+        if (InterlockedDecrement(&g_objects) == 0 && g_served) g_served();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -288,6 +294,7 @@ class Factory final : public IClassFactory {
         // one named.
         const std::wstring fail = variable(kFailVariable);
         if (fail == L"create" || fail == std::wstring(L"create ") + prog_id_) {
+            if (g_served) g_served();
             return CO_E_SERVER_EXEC_FAILURE;
         }
         auto* application = new Application(prog_id_);
@@ -311,6 +318,62 @@ class Factory final : public IClassFactory {
 
 }  // namespace
 
+#ifdef TOVIMO_STANDIN_SERVER
+
+// The same objects out of process, as Excel and WPS run: COM starts this
+// program as "standin_office_server.exe <identifier> -Embedding"; it serves one
+// application and ends when that is released. It notes its process id in the
+// file kPidsVariable names, so that a test can see it end.
+namespace {
+
+DWORD g_main_thread = 0;
+
+void end_serving() { PostThreadMessageW(g_main_thread, WM_QUIT, 0, 0); }
+
+void note_process_id() {
+    const std::wstring path = variable(kPidsVariable);
+    if (path.empty()) return;
+    if (FILE* file = _wfopen(path.c_str(), L"ab")) {
+        std::fprintf(file, "%lu\n", GetCurrentProcessId());
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const Identity* served = nullptr;
+    for (const Identity& identity : kIdentities) {
+        if (count > 1 && _wcsicmp(arguments[1], identity.prog_id) == 0) served = &identity;
+    }
+    LocalFree(arguments);
+    if (!served) return 2;
+
+    note_process_id();
+    g_main_thread = GetCurrentThreadId();
+    g_served = end_serving;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    auto* factory = new Factory(served->prog_id);
+    DWORD cookie = 0;
+    const HRESULT hr = CoRegisterClassObject(served->clsid, factory, CLSCTX_LOCAL_SERVER,
+                                             REGCLS_SINGLEUSE, &cookie);
+    factory->Release();
+    if (SUCCEEDED(hr)) {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        CoRevokeClassObject(cookie);
+    }
+    CoUninitialize();
+    return SUCCEEDED(hr) ? 0 : 1;
+}
+
+#else
+
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     *out = nullptr;
@@ -328,3 +391,5 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() {
     return g_live == 0 ? S_OK : S_FALSE;
 }
+
+#endif

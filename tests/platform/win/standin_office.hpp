@@ -1,8 +1,9 @@
 #pragma once
 
 // The stand-in spreadsheet program that the COM printer tests register in
-// their private Wine prefix in place of Excel or WPS. It is an in-process COM
-// server (standin_office.dll) with the three objects printing touches:
+// their private Wine prefix in place of Excel or WPS, either in process
+// (standin_office.dll) or as a program of its own (standin_office_server.exe,
+// as Excel and WPS run), with the three objects printing touches:
 // Application, Workbooks and Workbook, reached by name through IDispatch.
 //
 // It appends one line per call, with its arguments, to the file named by
@@ -10,7 +11,8 @@
 // reference goes. kFailVariable names a step that fails: "create" (or
 // "create Excel.Application" for that identifier only), or a member name such
 // as "Open" or "Quit". With kOpenVariable set to a number the application
-// comes up holding that many workbooks, as a program the user has open.
+// comes up holding that many workbooks, as a program the user has open. The
+// server program notes its process id in the file kPidsVariable names.
 
 #include <guiddef.h>
 
@@ -19,6 +21,7 @@ namespace tovimo::standin {
 inline constexpr wchar_t kLogVariable[] = L"TOVIMO_STANDIN_LOG";
 inline constexpr wchar_t kFailVariable[] = L"TOVIMO_STANDIN_FAIL";
 inline constexpr wchar_t kOpenVariable[] = L"TOVIMO_STANDIN_OPEN";
+inline constexpr wchar_t kPidsVariable[] = L"TOVIMO_STANDIN_PIDS";
 
 // One class per identifier it stands in for, so the log says which was created.
 struct Identity {
