@@ -112,11 +112,17 @@ void remove_handlers() {
     if (--g_handler_users > 0) return;
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
         if (!g_handler_installed[i]) continue;
+        g_handler_installed[i] = false;
+        // A handler the program has set meanwhile stays.
+        struct sigaction current {};
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
+            current.sa_handler != remove_temporary_files_and_end) {
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
         ::sigemptyset(&action.sa_mask);
         ::sigaction(kEndingSignals[i], &action, nullptr);
-        g_handler_installed[i] = false;
     }
 }
 
