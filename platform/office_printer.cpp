@@ -204,7 +204,10 @@ Status OfficePrinter::start_application() {
     for (auto [folder, prefix] : {std::pair{&profile_dir_, "tovimo-office-profile-"},
                                   std::pair{&work_dir_, "tovimo-print-"}}) {
         std::string pattern = (temp_root_ / prefix).string() + "XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return temp_folder_failure(temp_root_, errno);
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            const int error = errno;
+            return temp_folder_failure(temp_root_, error);
+        }
         *folder = pattern;
     }
     return Status::success();
@@ -216,8 +219,10 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
     // The confirmation line above names the file; the failure says what is wrong.
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        return Status::failure(
-            with_reason("找不到这个文件，它可能已被移动或删除", system_reason(errno)));
+        const int error = errno;
+        return Status::failure(with_reason(
+            error == ENOENT ? "找不到这个文件，它可能已被移动或删除" : "无法读取这个文件",
+            system_reason(error)));
     }
     if (!S_ISREG(st.st_mode)) {
         return Status::failure(with_reason("无法打开这个文件", system_reason(EISDIR)));
@@ -231,7 +236,8 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
         std::error_code ignored;
         fs::remove(copy, ignored);
         if (::access(file.c_str(), R_OK) != 0) {
-            return Status::failure(with_reason("无法读取这个文件", system_reason(errno)));
+            const int error = errno;
+            return Status::failure(with_reason("无法读取这个文件", system_reason(error)));
         }
         return temp_folder_failure(temp_root_, ec.value());
     }
