@@ -107,8 +107,16 @@ for size in (16, 32, 48, 64, 128, 256):
 EOF
 
 step "desktop-file-validate and appstreamcli"
-desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo"
+desktop="$root/usr/share/applications/$app_id.desktop"
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+desktop-file-validate "$desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$metainfo" || fail "metainfo"
+# The names that tie them together: the menu entry's icon is the theme icon,
+# and the metainfo launches the menu entry.
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app_id"
+grep -qx 'Exec=tovimo' "$desktop" || fail "the desktop entry does not run tovimo"
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $app_id.desktop"
 
 step "installing with apt"
 dpkg-query -W -f='${Package}\n' | sort >"$tmp/before"
