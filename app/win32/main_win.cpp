@@ -1,0 +1,12 @@
+// Tovimo for Windows: arithmetic worksheets for primary-school pupils.
+#include "app/win32/main_window.hpp"
+#include "platform/random_source.hpp"
+#include "platform/win/com_printer.hpp"
+#include "platform/xlsx_spreadsheet.hpp"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    tovimo::XlsxSpreadsheet spreadsheet;
+    tovimo::ComPrinter printer;
+    tovimo::SystemRandomSource random;
+    return tovimo::win32::run_program(instance, show, {spreadsheet, printer, random});
+}

@@ -1,0 +1,440 @@
+#include "app/win32/main_window.hpp"
+
+#include <commctrl.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/output_folder.hpp"
+#include "platform/win/win_text.hpp"
+
+namespace tovimo::win32 {
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"TovimoMainWindow";
+constexpr UINT kCommandDoneMessage = WM_APP + 2;
+constexpr int kIconResource = 1;
+
+// Red around the white text of a banner label.
+constexpr int kBannerMargin = 2;
+// A push button is its characters wide and its lines high plus this much
+// on each side, like the Linux window.
+constexpr int kButtonPadX = 1;
+constexpr int kButtonPadY = 4;
+// Between a text box's frame and its text, left and right.
+constexpr int kBoxSideMargin = 1;
+// The smallest text-box font tried before giving up on fitting the window.
+constexpr int kSmallestBoxFontPx = 6;
+
+// Text that decides whether a font can show the window's Chinese.
+constexpr std::wstring_view kChineseSample = L"数学题张打印预览";
+
+// Faces for the controls when the system's message font has no Chinese (Wine
+// without Windows fonts); on a Chinese Windows the message font has it.
+constexpr std::array<const wchar_t*, 6> kChineseFaces = {
+    L"Microsoft YaHei UI",  L"Microsoft YaHei", L"SimSun", L"宋体",
+    L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"};
+
+// Fixed-width faces with Chinese, best first: Windows' own, then what a
+// Linux machine running Wine offers through fontconfig.
+constexpr std::array<const wchar_t*, 8> kFixedFaces = {L"NSimSun",
+                                                       L"新宋体",
+                                                       L"SimSun",
+                                                       L"宋体",
+                                                       L"WenQuanYi Micro Hei Mono",
+                                                       L"文泉驿等宽微米黑",
+                                                       L"Noto Sans Mono CJK SC",
+                                                       L"Sarasa Mono SC"};
+
+HFONT make_font(LOGFONTW lf, const wchar_t* face) {
+    if (face != nullptr) {
+        lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+    }
+    return CreateFontIndirectW(&lf);
+}
+
+// ASCII all of one advance, a Chinese character at most two: a box of N
+// characters then holds N digits or N/2 Chinese characters. (NSimSun's are
+// exactly two; WenQuanYi's mono face draws ASCII a little wider than half.)
+bool fixed_width_with_chinese(HFONT font) {
+    if (!wingui::has_glyphs(font, kChineseSample)) return false;
+    const LONG zero = wingui::text_extent(font, L"0").cx;
+    return zero > 0 && wingui::text_extent(font, L"i").cx == zero &&
+           wingui::text_extent(font, L"W").cx == zero &&
+           wingui::text_extent(font, L"数").cx <= 2 * zero;
+}
+
+LOGFONTW fixed_font_at(int pixels) {
+    LOGFONTW lf{};
+    lf.lfHeight = -pixels;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = GB2312_CHARSET;
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    lf.lfQuality = DEFAULT_QUALITY;
+    return lf;
+}
+
+std::wstring wide(std::string_view utf8) { return win::widen(utf8); }
+
+}  // namespace
+
+MainWindow::MainWindow(ProgramState& state, Collaborators collaborators)
+    : state_(state), collaborators_(collaborators) {}
+
+MainWindow::~MainWindow() {
+    if (worker_.joinable()) worker_.join();
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+    controls_.reset();
+    if (ui_font_ != nullptr) DeleteObject(ui_font_);
+    if (box_font_ != nullptr) DeleteObject(box_font_);
+}
+
+bool MainWindow::create(HINSTANCE instance, int show) {
+    const auto icon = [instance](int metric_x, int metric_y) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                             GetSystemMetrics(metric_x), GetSystemMetrics(metric_y),
+                                             LR_DEFAULTCOLOR));
+    };
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &MainWindow::window_proc;
+    wc.hInstance = instance;
+    wc.hIcon = icon(SM_CXICON, SM_CYICON);
+    wc.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&wc) == 0) return false;
+
+    const HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+
+    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT frame{0, 0, scaled(kWindowWidth), scaled(kWindowHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const std::wstring title = wide(kWindowTitle);
+    hwnd_ = CreateWindowExW(0, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                            instance, this);
+    if (hwnd_ == nullptr) return false;
+    wingui::set_object_name(hwnd_, wide(kWindowName));
+    // Also as the window's own icons, which the taskbar and Alt+Tab ask for.
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+
+    create_fonts();
+    create_widgets();
+    ShowWindow(hwnd_, show);
+    UpdateWindow(hwnd_);
+    return true;
+}
+
+void MainWindow::create_fonts() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const LOGFONTW message_font = metrics.lfMessageFont;
+
+    ui_font_ = make_font(message_font, nullptr);
+    for (const wchar_t* face : kChineseFaces) {
+        if (wingui::has_glyphs(ui_font_, kChineseSample)) break;
+        DeleteObject(ui_font_);
+        LOGFONTW lf = message_font;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        ui_font_ = make_font(lf, face);
+    }
+
+    // The boxes: the first fixed-width face with Chinese, at the largest
+    // size not above the message font's at which both boxes fit the window.
+    const SIZE chrome =
+        wingui::edit_chrome(hwnd_, {.place = {}, .font = nullptr, .side_margin = kBoxSideMargin});
+    box_chrome_ = std::max(chrome.cx, chrome.cy);
+    const int usual_px = message_font.lfHeight < 0 ? -message_font.lfHeight
+                                                   : std::max<int>(message_font.lfHeight, 12);
+    const wchar_t* chosen_face = nullptr;
+    for (const wchar_t* face : kFixedFaces) {
+        const HFONT candidate = make_font(fixed_font_at(usual_px), face);
+        const bool fits = fixed_width_with_chinese(candidate);
+        DeleteObject(candidate);
+        if (fits) {
+            chosen_face = face;
+            break;
+        }
+    }
+    // Without any, the font mapper's pick for a fixed-width Chinese font.
+    if (chosen_face == nullptr) chosen_face = L"";
+
+    const double to_layout = 96.0 / dpi_;
+    for (int px = usual_px; px >= kSmallestBoxFontPx; --px) {
+        if (box_font_ != nullptr) DeleteObject(box_font_);
+        box_font_ = make_font(fixed_font_at(px), chosen_face);
+        const wingui::FontMetrics m = wingui::font_metrics(box_font_);
+        if (text_boxes_fit(m.advance * to_layout,
+                           static_cast<int>(std::ceil(m.line_height * to_layout)),
+                           static_cast<int>(std::ceil(box_chrome_ * to_layout))))
+            break;
+    }
+}
+
+void MainWindow::create_widgets() {
+    controls_ = std::make_unique<wingui::Controls>(hwnd_);
+    for (const WidgetSpec& spec : window_widgets()) {
+        const HWND hwnd = create_widget(spec);
+        if (hwnd == nullptr) continue;
+        wingui::set_object_name(hwnd, wide(spec.name));
+        by_name_[spec.name] = hwnd;
+        bind(spec, hwnd);
+    }
+    centre_top_banner();
+    generate_context_ = std::make_unique<GenerateContext>(
+        GenerateContext{state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random});
+    command_context_ = std::make_unique<CommandContext>(
+        CommandContext{*generate_context_, collaborators_.printer});
+}
+
+HWND MainWindow::create_widget(const WidgetSpec& spec) {
+    const std::wstring text = wide(spec.text);
+    wingui::Colours colours;
+    if (!spec.background.empty()) {
+        colours = {.set = true,
+                   .background = wingui::web_colour(colour_rgb(spec.background)),
+                   .text = wingui::web_colour(colour_rgb(spec.foreground))};
+    }
+    const int x = scaled(std::max(spec.x, 0));
+    const int y = scaled(spec.y);
+
+    switch (spec.kind) {
+        case WidgetKind::label: {
+            const SIZE extent = wingui::text_extent(ui_font_, text);
+            const int margin = colours.set ? kBannerMargin : 0;
+            return controls_->label(
+                {.text = text,
+                 .place = {x, y, extent.cx + 2 * margin, extent.cy + 2 * margin},
+                 .font = ui_font_,
+                 .colours = colours});
+        }
+        case WidgetKind::text_box: {
+            const wingui::FontMetrics m = wingui::font_metrics(box_font_);
+            const BoxSize size =
+                text_box_pixels(m.advance, m.line_height, spec.columns, spec.lines, box_chrome_);
+            const HWND hwnd = controls_->edit({.place = {x, y, size.width, size.height},
+                                               .font = box_font_,
+                                               .side_margin = kBoxSideMargin});
+            if (hwnd == nullptr) return nullptr;
+            auto box = std::make_unique<EditTextBox>(hwnd, hwnd_);
+            box->append(spec.text);
+            (spec.name == "t1" ? t1_ : t2_) = std::move(box);
+            return hwnd;
+        }
+        case WidgetKind::radio_button:
+        case WidgetKind::check_button: {
+            const SIZE extent = wingui::text_extent(ui_font_, text);
+            const int box = GetSystemMetrics(SM_CXMENUCHECK);
+            const int gap = GetSystemMetrics(SM_CXEDGE) * 2;
+            const bool radio = spec.kind == WidgetKind::radio_button;
+            return controls_->button(
+                {.kind = radio ? wingui::ButtonKind::radio : wingui::ButtonKind::check,
+                 .text = text,
+                 .place = {x, y, box + gap + extent.cx + gap,
+                           std::max<int>(extent.cy, box) + 2 * GetSystemMetrics(SM_CYEDGE)},
+                 .font = ui_font_,
+                 .colours = {},
+                 .starts_group = radio && radio_buttons_.empty(),
+                 .on_click = [this, &spec](HWND hwnd) { on_click(spec, hwnd); }});
+        }
+        case WidgetKind::push_button: {
+            const wingui::FontMetrics m = wingui::font_metrics(ui_font_);
+            const int width =
+                static_cast<int>(std::ceil(spec.columns * m.advance)) + 2 * scaled(kButtonPadX);
+            const int height = spec.lines * m.line_height + 2 * scaled(kButtonPadY);
+            return controls_->button(
+                {.kind = wingui::ButtonKind::push,
+                 .text = text,
+                 .place = {x, y, width, height},
+                 .font = ui_font_,
+                 .colours = colours,
+                 .starts_group = false,
+                 .on_click = [this, &spec](HWND hwnd) { on_click(spec, hwnd); }});
+        }
+    }
+    return nullptr;
+}
+
+void MainWindow::bind(const WidgetSpec& spec, HWND hwnd) {
+    if (spec.variable == Binding::none) return;
+    ControlVariable& variable = bound_variable(state_, spec.variable);
+    if (spec.kind == WidgetKind::radio_button) {
+        if (radio_buttons_.empty()) {
+            // One observer for the whole group: exactly the button of the value is on.
+            variable.observe([this](int value) {
+                for (const auto& [button_value, button] : radio_buttons_)
+                    SendMessageW(button, BM_SETCHECK,
+                                 button_value == value ? BST_CHECKED : BST_UNCHECKED, 0);
+            });
+        }
+        radio_buttons_.emplace_back(spec.value, hwnd);
+        SendMessageW(hwnd, BM_SETCHECK, variable.get() == spec.value ? BST_CHECKED : BST_UNCHECKED,
+                     0);
+        return;
+    }
+    // A check button is ticked exactly when its variable holds the on value.
+    const int on = spec.value;
+    SendMessageW(hwnd, BM_SETCHECK, variable.get() == on ? BST_CHECKED : BST_UNCHECKED, 0);
+    variable.observe([hwnd, on](int value) {
+        SendMessageW(hwnd, BM_SETCHECK, value == on ? BST_CHECKED : BST_UNCHECKED, 0);
+    });
+}
+
+void MainWindow::on_click(const WidgetSpec& spec, HWND hwnd) {
+    if (busy_) return;  // the message loop drops input meanwhile; this is the last guard
+    if (spec.variable != Binding::none) {
+        const bool checked = SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        ControlVariable& variable = bound_variable(state_, spec.variable);
+        if (spec.kind == WidgetKind::radio_button) {
+            if (checked) variable.set(spec.value);
+        } else {
+            variable.set(checked ? spec.value : 0);
+        }
+    }
+    if (spec.command == Command::none) return;
+    if (is_long_command(spec.command)) {
+        start_long_command(spec);
+    } else {
+        run_command(spec, *command_context_);
+    }
+}
+
+void MainWindow::start_long_command(const WidgetSpec& spec) {
+    busy_ = true;
+    SetPropW(hwnd_, kBusyProperty, reinterpret_cast<HANDLE>(1));
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    worker_ = std::thread([this, &spec] {
+        run_command(spec, *command_context_);
+        // Posted after every change the command made to the boxes.
+        PostMessageW(hwnd_, kCommandDoneMessage, 0, 0);
+    });
+}
+
+void MainWindow::finish_long_command() {
+    if (worker_.joinable()) worker_.join();
+    busy_ = false;
+    RemovePropW(hwnd_, kBusyProperty);
+    // Let the cursor take the shape of whatever it stands on again.
+    POINT at{};
+    if (GetCursorPos(&at)) SetCursorPos(at.x, at.y);
+    if (close_pending_) DestroyWindow(hwnd_);
+}
+
+bool MainWindow::dropped(const MSG& msg) const {
+    if (!busy_) return false;
+    const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+    const bool mouse = msg.message > WM_MOUSEMOVE && msg.message <= WM_MOUSELAST;
+    if (!key && !mouse) return false;
+    return msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd);
+}
+
+void MainWindow::centre_top_banner() {
+    const auto it = by_name_.find("l");
+    if (it == by_name_.end()) return;
+    RECT client{};
+    RECT banner{};
+    GetClientRect(hwnd_, &client);
+    GetWindowRect(it->second, &banner);
+    const int width = banner.right - banner.left;
+    SetWindowPos(it->second, nullptr, (client.right - width) / 2, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int MainWindow::run() {
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (dropped(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        auto* self = static_cast<MainWindow*>(create->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && busy_) return 0;
+    if (controls_) {
+        LRESULT result = 0;
+        if (controls_->dispatch(message, wparam, lparam, result)) return result;
+    }
+    switch (message) {
+        case EditTextBox::kChangeMessage:
+            EditTextBox::apply_posted(wparam, lparam);
+            return 0;
+        case kCommandDoneMessage:
+            finish_long_command();
+            return 0;
+        case WM_SETCURSOR:
+            if (busy_) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_SIZE:
+            centre_top_banner();
+            return 0;
+        case WM_CLOSE:
+            // A running command ends first; the window closes right after.
+            if (busy_) {
+                close_pending_ = true;
+                return 0;
+            }
+            DestroyWindow(hwnd_);
+            return 0;
+        case WM_DESTROY:
+            for (const auto& entry : by_name_) wingui::clear_object_name(entry.second);
+            wingui::clear_object_name(hwnd_);
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY: {
+            const HWND hwnd = hwnd_;
+            hwnd_ = nullptr;
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            return DefWindowProcW(hwnd, message, wparam, lparam);
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
+    const std::wstring title = wide(kWindowTitle);
+    if (const Status folder = ensure_output_folder(); !folder) {
+        MessageBoxW(nullptr, wide(folder.message()).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    ProgramState state;
+    state.readyfor_print.clear();
+    state.tishu = 100;
+    MainWindow window(state, collaborators);
+    if (!window.create(instance, show)) {
+        MessageBoxW(nullptr, wide(win::system_message(GetLastError())).c_str(), title.c_str(),
+                    MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    return window.run();
+}
+
+}  // namespace tovimo::win32

@@ -1,0 +1,93 @@
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "app/win32/edit_text_box.hpp"
+#include "app/win32/wingui.hpp"
+#include "core/daying.hpp"
+#include "core/program_state.hpp"
+#include "core/window_layout.hpp"
+#include "worksheet/generate.hpp"
+
+namespace tovimo::win32 {
+
+// What the commands drive besides the program state.
+struct Collaborators {
+    SpreadsheetAutomation& spreadsheet;
+    WorkbookPrinter& printer;
+    RandomSource& random;
+};
+
+// The window property that is set while a command runs (tests wait on it).
+inline constexpr const wchar_t* kBusyProperty = L"tovimo.busy";
+
+// The program's one window, built from the widget table. Generating and
+// printing run on a worker thread: the window keeps painting, shows the busy
+// cursor, and input made meanwhile is dropped by the message loop.
+class MainWindow {
+  public:
+    MainWindow(ProgramState& state, Collaborators collaborators);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // The window with its title, client size, icon and every widget; false
+    // when Windows refuses to create it.
+    bool create(HINSTANCE instance, int show);
+
+    // Runs the message loop until the window is closed; the exit code.
+    int run();
+
+  private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+    void create_fonts();
+    void create_widgets();
+    HWND create_widget(const WidgetSpec& spec);
+    void bind(const WidgetSpec& spec, HWND hwnd);
+    void on_click(const WidgetSpec& spec, HWND hwnd);
+    void start_long_command(const WidgetSpec& spec);
+    void finish_long_command();
+    void centre_top_banner();
+    // Whether the message loop drops this message: input for the window while
+    // a command runs.
+    bool dropped(const MSG& msg) const;
+    int scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+    ProgramState& state_;
+    Collaborators collaborators_;
+
+    HWND hwnd_ = nullptr;
+    int dpi_ = 96;
+    HFONT ui_font_ = nullptr;
+    HFONT box_font_ = nullptr;
+    int box_chrome_ = 0;
+    std::unique_ptr<wingui::Controls> controls_;
+    std::unordered_map<std::string_view, HWND> by_name_;
+    std::vector<std::pair<int, HWND>> radio_buttons_;  // value of var, control
+
+    std::unique_ptr<EditTextBox> t1_;
+    std::unique_ptr<EditTextBox> t2_;
+    std::unique_ptr<GenerateContext> generate_context_;
+    std::unique_ptr<CommandContext> command_context_;
+
+    bool busy_ = false;
+    bool close_pending_ = false;
+    std::thread worker_;
+};
+
+// The whole program: the output folder, the window and its message loop. An
+// output folder that cannot be made is said in a message box; exit code 1.
+int run_program(HINSTANCE instance, int show, Collaborators collaborators);
+
+}  // namespace tovimo::win32

@@ -1,0 +1,181 @@
+// Reads the Tovimo window from outside, as a Windows program, for the window
+// test. Usage:
+//   ui_probe dump TITLE      every control of the window as JSON on stdout
+//   ui_probe close TITLE     asks the window to close
+// Exit code 2 when no window has that title.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string utf8(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::string json_string(std::wstring_view text) {
+    std::string out = "\"";
+    for (const char c : utf8(text)) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring window_text(HWND hwnd) {
+    // WM_GETTEXT, not GetWindowText: the latter does not read other processes' controls.
+    const auto length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto got =
+        SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+std::wstring object_name(HWND hwnd) {
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, L"tovimo.name")));
+    if (atom == 0) return {};
+    wchar_t name[256];
+    const UINT n = GlobalGetAtomNameW(atom, name, 256);
+    return std::wstring(name, n);
+}
+
+std::string rect_json(const RECT& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right - r.left,
+                  r.bottom - r.top);
+    return buf;
+}
+
+struct Probe {
+    HWND top;
+    std::string out;
+
+    void control(HWND hwnd) {
+        wchar_t cls[64];
+        GetClassNameW(hwnd, cls, 64);
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        RECT screen = r;
+        MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
+        const auto style = static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+        const auto ex_style = static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+        const std::wstring text = window_text(hwnd);
+        if (out.back() != '[') out += ",\n";
+        out += "{\"name\": " + json_string(object_name(hwnd)) + ", \"class\": " + json_string(cls) +
+               ", \"text\": " + json_string(text) + ", \"rect\": " + rect_json(r) +
+               ", \"screen\": " + rect_json(screen) + ", \"style\": " + std::to_string(style) +
+               ", \"ex_style\": " + std::to_string(ex_style) +
+               ", \"id\": " + std::to_string(GetDlgCtrlID(hwnd)) +
+               ", \"visible\": " + (IsWindowVisible(hwnd) ? "true" : "false") +
+               ", \"enabled\": " + (IsWindowEnabled(hwnd) ? "true" : "false");
+        if (lstrcmpiW(cls, L"Button") == 0) {
+            out += ", \"checked\": " + std::to_string(SendMessageW(hwnd, BM_GETCHECK, 0, 0));
+        }
+        if (lstrcmpiW(cls, L"Edit") == 0) {
+            RECT format{};
+            SendMessageW(hwnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            out += ", \"format\": " + rect_json(format) + ", \"client\": " + rect_json(client);
+            // Where each character stands: the box's font, measured as drawn.
+            out += ", \"positions\": [";
+            const std::size_t count = std::min<std::size_t>(text.size(), 400);
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto pos = SendMessageW(hwnd, EM_POSFROMCHAR, i, 0);
+                char point[32];
+                std::snprintf(point, sizeof point, "%s[%d, %d]", i > 0 ? ", " : "",
+                              static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+                out += point;
+            }
+            out += "], \"first_visible_line\": " +
+                   std::to_string(SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0));
+        }
+        out += "}";
+    }
+};
+
+BOOL CALLBACK each_child(HWND hwnd, LPARAM lparam) {
+    auto* probe = reinterpret_cast<Probe*>(lparam);
+    if (GetParent(hwnd) == probe->top) probe->control(hwnd);
+    return TRUE;
+}
+
+void write_out(const std::string& text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+}
+
+int dump(HWND top) {
+    RECT client{};
+    GetClientRect(top, &client);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    const bool icon =
+        SendMessageW(top, WM_GETICON, ICON_BIG, 0) != 0 || GetClassLongPtrW(top, GCLP_HICON) != 0;
+    const bool small_icon = SendMessageW(top, WM_GETICON, ICON_SMALL, 0) != 0 ||
+                            GetClassLongPtrW(top, GCLP_HICONSM) != 0;
+    Probe probe{top, {}};
+    probe.out = "{\"title\": " + json_string(window_text(top)) +
+                ", \"name\": " + json_string(object_name(top)) + ", \"client\": [" +
+                std::to_string(origin.x) + ", " + std::to_string(origin.y) + ", " +
+                std::to_string(client.right) + ", " + std::to_string(client.bottom) + "]" +
+                ", \"busy\": " + (GetPropW(top, L"tovimo.busy") != nullptr ? "true" : "false") +
+                ", \"icon\": " + (icon ? "true" : "false") +
+                ", \"small_icon\": " + (small_icon ? "true" : "false") + ", \"controls\": [";
+    EnumChildWindows(top, each_child, reinterpret_cast<LPARAM>(&probe));
+    probe.out += "]}\n";
+    write_out(probe.out);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        write_out("usage: ui_probe dump|close TITLE\n");
+        return 64;
+    }
+    const std::wstring_view command = argv[1];
+    const HWND top = FindWindowW(nullptr, argv[2]);
+    if (top == nullptr) return 2;
+    if (command == L"dump") return dump(top);
+    if (command == L"close") return PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+    return 64;
+}

@@ -1,0 +1,521 @@
+#!/usr/bin/env python3
+"""The Windows window under Wine, driven with real X input.
+
+Starts tovimo.exe in the Wine prefix and on the X display of the environment
+(WINEPREFIX, DISPLAY: scripts/test-windows.sh provides both), reads every
+control with ui_probe.exe (a Windows program walking the window), checks them
+against this test's own table, then clicks and types with xdotool and checks
+t1, t2 and the workbooks that land in drive_c/数学题, read back by openpyxl.
+
+    win32_window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG]
+"""
+
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import openpyxl
+
+TITLE = "Tovimo-小学数学出题机v1.5.4"
+ABOUT = ("版本：v1.5.4\r\n作者：Tovimo 开发组\r\n"
+         "发布时间：2024年9月1日            原帖地址:https://example.org/tovimo/v1.5.4")
+HINT = "请先点击题目按钮，待文件生成后再点打印按钮!!!"
+CLIENT_WIDTH, CLIENT_HEIGHT = 1200, 570
+
+# Button styles (low four bits) and window styles of the controls.
+BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON, BS_OWNERDRAW = 0x0, 0x3, 0x9, 0xB
+ES_MULTILINE = 0x4
+WS_HSCROLL, WS_VSCROLL = 0x00100000, 0x00200000
+
+RED, WHITE, GRAY, GREEN = (255, 0, 0), (255, 255, 255), (128, 128, 128), (0, 128, 0)
+
+# name, kind, text, x, y (x None: centred at the top edge)
+LABELS = [
+    ("l", "电脑必须已经安装了wps或office", None, 0),
+    ("l2", "            1.选择张数        2.选择题型        3.开始打印            ", 320, 25),
+    ("l3", "|", 500, 50),
+    ("l5", "--- 打 印 预 览 ---", 845, 58),
+]
+BOXES = [("t1", 12, 85, 90, 3), ("t2", 660, 84, 75, 36)]
+RADIOS = [("rdb1", "1张", 27), ("rdb2", "2张", 83), ("rdb3", "3张", 139), ("rdb5", "5张", 196),
+          ("rdb10", "10张", 256), ("rdb20", "20张", 316), ("rdb30", "30张", 376),
+          ("rdb40", "40张", 441)]
+CHECKS = [("chu_0", "除 '0'", 515, 1), ("chuti_50", "50 题", 571, 0), ("daan", "附答案", 640, 0)]
+TYPE_BUTTONS = [
+    ("b_in10_jia", "10以内-加法", 10, 140),
+    ("b_in10_jian", "10以内-减法", 10, 175),
+    ("b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210),
+    ("b_in10_lianjia", "10以内-连续加法", 10, 245),
+    ("b_in10_lianjian", "10以内-连续减法", 10, 280),
+    ("b_in10_lianjia_and_lianjian", "10以内-连续加法连续减法混合", 10, 315),
+    ("b_in10_lianjia_and_lianjian_ronghe", "10以内-连续加法连续减法融合", 10, 350),
+    ("b_in20_bujinweijia", "20以内-不进位加法", 10, 385),
+    ("b_in20_butuiweijian", "20以内-不退位减法", 10, 420),
+    ("b_in20_bujinweijia_and_butuiweijian", "20以内-不进位加法不退位减法混合", 10, 455),
+    ("b_in20_jinweijia", "20以内-进位加法", 10, 490),
+    ("b_in20_tuiweijian", "20以内-退位减法", 10, 525),
+    ("b_in20_jinweijia_and_tuiweijian", "20以内-进位加法退位减法混合", 230, 140),
+    ("b_in20_jia", "20以内-加法", 230, 175),
+    ("b_in20_jian", "20以内-减法", 230, 210),
+    ("b_in20_jia_and_jian", "20以内-加法减法混合", 230, 245),
+    ("b_in20_lianjia", "20以内-连续加法", 230, 280),
+    ("b_in20_lianjian", "20以内-连续减法", 230, 315),
+    ("b_in20_lianjia_and_lianjian", "20以内-连续加法连续减法混合", 230, 350),
+    ("b_in20_lianjia_and_lianjian_ronghe", "20以内-连续加法连续减法融合", 230, 385),
+    ("b_in100_jinweijia_1w", "100以内-进位加法（1位数）", 230, 420),
+    ("b_in100_jinweijia_2w", "100以内-进位加法（2位数）", 230, 455),
+    ("b_in100_tuiweijian_1w", "100以内-退位减法（1位数）", 230, 490),
+    ("b_in100_tuiweijian_2w", "100以内-退位减法（2位数）", 230, 525),
+    ("b_in100_lianjia", "100以内-连续加法", 450, 140),
+    ("b_in100_lianjian", "100以内-连续减法", 450, 175),
+    ("b_in100_lianjia_and_lianjian", "100以内-连续加法连续减法混合", 450, 210),
+    ("b_in100_lianjia_and_lianjian_ronghe", "100以内-连续加法连续减法融合", 450, 245),
+    ("b_in10_tiankongti", "10以内-填空题", 450, 280),
+    ("b_in10_tiankongti_2", "10以内-填空题(2)", 450, 315),
+    ("b_in20_tiankongti", "20以内-填空题", 450, 350),
+    ("b_in20_tiankongti_2", "20以内-填空题(2)", 450, 385),
+    ("b_in100_tiankongti", "100以内-填空题", 450, 420),
+    ("b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455),
+]
+PRINT_BUTTON = ("b_daying", "开 始 打 印", 450, 491)
+CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] + [n for n, *_ in RADIOS] +
+                  [n for n, *_ in CHECKS] + [n for n, *_ in TYPE_BUTTONS] + ["b_daying"])
+# Background and text colour of the coloured controls.
+COLOURED = {"l": (RED, WHITE), "l2": (RED, WHITE), "b_daying": (GREEN, WHITE),
+            **{n: (GRAY, WHITE) for n, *_ in TYPE_BUTTONS if "tiankongti" in n}}
+BUTTON_PAD_Y = 4  # above and below a push button's lines
+
+ADDITION = re.compile(r"^(\d+) \+ (\d+) = $")
+
+
+def confirmation(stem):
+    return "已生成文件 " + stem + " (保存在C盘数学题文件夹内)"
+
+
+class Wine:
+    """The program under test and the tools that look at it."""
+
+    def __init__(self, exe, probe):
+        self.exe, self.probe = exe, probe
+        self.prefix = pathlib.Path(os.environ["WINEPREFIX"])
+        self.output = self.prefix / "drive_c" / "数学题"
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen(["wine", self.exe], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            window = self.dump(check=False)
+            if window is not None and len(window["controls"]) == len(CREATION_ORDER):
+                return window
+            if self.process.poll() is not None:
+                raise AssertionError("tovimo.exe ended with %d" % self.process.returncode)
+            time.sleep(0.5)
+        raise AssertionError("no window titled %s" % TITLE)
+
+    def dump(self, check=True):
+        # Output through a file, not a pipe: a Wine server that the call
+        # starts would hold a pipe open long after the probe has ended.
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run(["wine", self.probe, "dump", TITLE], stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=subprocess.DEVNULL).returncode
+            out.seek(0)
+            text = out.read().decode("utf-8")
+        if code != 0:
+            if check:
+                raise AssertionError("ui_probe dump: exit %d" % code)
+            return None
+        return json.loads(text)
+
+    def controls(self, window=None):
+        window = window or self.dump()
+        return {c["name"]: c for c in window["controls"]}
+
+    def click(self, name, window=None, repeat=1, delay_ms=60):
+        x, y, w, h = self.controls(window)[name]["screen"]
+        xdotool("mousemove", x + w // 2, y + h // 2, "click", "--repeat", repeat,
+                "--delay", delay_ms, 1)
+
+    def wait_idle(self, timeout=120):
+        """The window once no command runs; every change to the boxes is in."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            window = self.dump()
+            if not window["busy"]:
+                return window
+            time.sleep(0.2)
+        raise AssertionError("the command did not end")
+
+    def run_command(self, name):
+        window = self.dump()
+        self.click(name, window)
+        time.sleep(0.3)
+        return self.wait_idle()
+
+    def close(self):
+        if self.process is None or self.process.poll() is not None:
+            return None
+        subprocess.run(["wine", self.probe, "close", TITLE], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            return self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def screenshot_ppm():
+    """The root window as (width, height, rgb bytes)."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                          capture_output=True, check=True).stdout
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b"P6"
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:]
+
+
+def pixel(shot, x, y):
+    width, _, rgb = shot
+    i = 3 * (y * width + x)
+    return tuple(rgb[i:i + 3])
+
+
+def sheets_of(path):
+    book = openpyxl.load_workbook(path)
+    return [[book[name].cell(row=r, column=c).value or ""
+             for r in range(1, 53) for c in range(1, 8)] for name in book.sheetnames], book
+
+
+def problems(cells, pattern):
+    return [m for m in (pattern.match(str(v)) for v in cells) if m]
+
+
+class WindowTest(unittest.TestCase):
+    """One program run, step by step: each test builds on the state the last left."""
+
+    wine = None
+    made_output_folder = False
+    files = []
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = Wine(EXE, PROBE)
+        cls.made_output_folder = not cls.wine.output.exists()
+        cls.start_window = cls.wine.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        code = cls.wine.close()
+        for name in cls.files:
+            (cls.wine.output / name).unlink(missing_ok=True)
+        if cls.made_output_folder and cls.wine.output.is_dir() and not any(cls.wine.output.iterdir()):
+            cls.wine.output.rmdir()
+        if code != 0:
+            raise AssertionError("tovimo.exe ended with %r after WM_CLOSE" % code)
+
+    def workbook(self, name):
+        WindowTest.files.append(name)
+        path = self.wine.output / name
+        self.assertTrue(path.is_file(), "%s not written" % path)
+        return sheets_of(path)
+
+    def test_01_window_and_controls_as_the_table_says(self):
+        window = self.start_window
+        self.assertEqual(window["title"], TITLE)
+        self.assertEqual(window["name"], "windows")
+        self.assertEqual(window["client"][2:], [CLIENT_WIDTH, CLIENT_HEIGHT])
+        self.assertTrue(self.wine.output.is_dir(), "C:/数学题 not made at start")
+        self.assertEqual([c["name"] for c in window["controls"]], CREATION_ORDER,
+                         "controls in creation order (later ones lie on top)")
+        c = self.wine.controls(window)
+        for control in c.values():
+            with self.subTest(control=control["name"]):
+                self.assertTrue(control["visible"] and control["enabled"])
+
+        for name, text, x, y in LABELS:
+            with self.subTest(label=name):
+                self.assertEqual((c[name]["class"], c[name]["text"]), ("Static", text))
+                lx, ly, lw, lh = c[name]["rect"]
+                self.assertGreater(lw * lh, 0)
+                if x is None:  # packed at the top edge, centred
+                    self.assertLessEqual(abs(lx - (CLIENT_WIDTH - lw) // 2), 1)
+                    self.assertEqual(ly, 0)
+                else:
+                    self.assertEqual((lx, ly), (x, y))
+
+        for name, text, x in RADIOS:
+            with self.subTest(radio=name):
+                self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+                self.assertEqual(c[name]["style"] & 0xF, BS_AUTORADIOBUTTON)
+                self.assertEqual(c[name]["rect"][:2], [x, 50])
+                self.assertEqual(c[name]["checked"], 1 if name == "rdb1" else 0)
+        for name, text, x, checked in CHECKS:
+            with self.subTest(check=name):
+                self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+                self.assertEqual(c[name]["style"] & 0xF, BS_AUTOCHECKBOX)
+                self.assertEqual(c[name]["rect"][:2], [x, 50])
+                self.assertEqual(c[name]["checked"], checked)
+        # Each fits its text without running into the next one in the row.
+        row = [n for n, *_ in RADIOS] + ["l3"] + [n for n, *_ in CHECKS]
+        for left, right in zip(row, row[1:]):
+            with self.subTest(row=(left, right)):
+                lx, _, lw, _ = c[left]["rect"]
+                self.assertLessEqual(lx + lw, c[right]["rect"][0])
+
+        for name, text, x, y in TYPE_BUTTONS + [PRINT_BUTTON]:
+            with self.subTest(button=name):
+                self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+                self.assertEqual(c[name]["rect"][:2], [x, y])
+                style = BS_OWNERDRAW if name in COLOURED else BS_PUSHBUTTON
+                self.assertEqual(c[name]["style"] & 0xF, style)
+        # 27 characters by 1 line, the print button by 3: all of one width,
+        # the print button's lines three times a type button's.
+        sizes = {tuple(c[n]["rect"][2:]) for n, *_ in TYPE_BUTTONS}
+        self.assertEqual(len(sizes), 1, sizes)
+        (width, height), = sizes
+        pw, ph = c["b_daying"]["rect"][2:]
+        self.assertEqual(pw, width)
+        self.assertEqual(ph - 2 * BUTTON_PAD_Y, 3 * (height - 2 * BUTTON_PAD_Y))
+        self.assertLessEqual(10 + width, 230)
+        self.assertLessEqual(450 + width, c["t2"]["rect"][0], "third column clears the preview")
+        self.assertLessEqual(491 + ph, CLIENT_HEIGHT)
+
+    def test_02_text_boxes_in_characters_of_a_fixed_width_chinese_font(self):
+        c = self.wine.controls(self.start_window)
+        t1 = c["t1"]
+        self.assertEqual(t1["text"], ABOUT)
+        self.assertEqual(c["t2"]["text"], "")
+        # The font as drawn: where each character of the about text stands.
+        pos = t1["positions"]
+        start = t1["text"].index("v1.5.4")
+        ascii_x = [pos[start + i][0] for i in range(7)]
+        steps = {b - a for a, b in zip(ascii_x, ascii_x[1:])}
+        self.assertEqual(len(steps), 1, "ASCII of one width: %s" % steps)
+        advance = steps.pop()
+        chinese = pos[1][0] - pos[0][0]  # 版 to 本
+        self.assertGreater(chinese, advance, "Chinese drawn, wider than ASCII")
+        self.assertLessEqual(chinese, 2 * advance, "a Chinese character within two columns")
+        line_height = pos[t1["text"].index("作")][1] - pos[0][1]
+        self.assertGreater(line_height, 0)
+
+        for name, x, y, columns, lines in BOXES:
+            with self.subTest(box=name):
+                box = c[name]
+                self.assertEqual(box["class"], "Edit")
+                self.assertEqual(box["rect"][:2], [x, y])
+                self.assertTrue(box["style"] & ES_MULTILINE)
+                self.assertFalse(box["style"] & (WS_HSCROLL | WS_VSCROLL), "no scroll bars")
+                # The text area holds columns x lines of the font, and not one more column.
+                _, _, fw, _ = box["format"]
+                self.assertGreaterEqual(fw, columns * advance)
+                self.assertLess(fw, (columns + 1) * advance)
+                self.assertGreaterEqual(box["client"][3], lines * line_height)
+                self.assertLess(box["client"][3], (lines + 1) * line_height)
+        t1x, _, t1w, _ = c["t1"]["rect"]
+        t2x, t2y, t2w, t2h = c["t2"]["rect"]
+        self.assertLessEqual(t1x + t1w, t2x)
+        self.assertLessEqual(t2x + t2w, CLIENT_WIDTH)
+        self.assertLessEqual(t2y + t2h, CLIENT_HEIGHT)
+
+    def test_03_colours_and_icon(self):
+        window = self.wine.dump()
+        c = self.wine.controls(window)
+        shot = screenshot_ppm()
+        for name, (background, text) in sorted(COLOURED.items()):
+            with self.subTest(control=name):
+                x, y, w, h = c[name]["screen"]
+                # Above the text: inside a label's margin, inside a button's border.
+                inset = 1 if c[name]["class"] == "Static" else 2
+                self.assertEqual(pixel(shot, x + w // 2, y + inset), background)
+                colours = {pixel(shot, px, py) for px in range(x, x + w) for py in range(y, y + h)}
+                self.assertIn(text, colours, "text drawn in its colour")
+        for name in ("b_in10_jia", "l5", "l3"):
+            x, y, w, h = c[name]["screen"]
+            self.assertNotIn(pixel(shot, x + w // 2, y + 2), (RED, GRAY, GREEN))
+        # The window's icon, as Wine hands it to X.
+        window_id = subprocess.run(["xdotool", "search", "--name", "^" + TITLE + "$"],
+                                   capture_output=True, text=True, check=True).stdout.split()[0]
+        icon = subprocess.run(["xprop", "-id", window_id, "_NET_WM_ICON"], capture_output=True,
+                              text=True, check=True).stdout
+        self.assertIn("Icon (32 x 32)", icon)
+        self.assertIn("Icon (16 x 16)", icon)
+
+    def test_04_print_before_generating_gives_the_hint(self):
+        window = self.wine.run_command("b_daying")
+        self.assertEqual(self.wine.controls(window)["t1"]["text"], HINT)
+
+    def test_05_three_sheets_of_fifty(self):
+        window = self.wine.dump()
+        self.wine.click("rdb3", window)
+        self.wine.click("chuti_50", window)
+        c = self.wine.controls()
+        self.assertEqual([c[n]["checked"] for n, *_ in RADIOS], [0, 0, 1, 0, 0, 0, 0, 0])
+        self.assertEqual(c["chuti_50"]["checked"], 1)
+        c = self.wine.controls(self.wine.run_command("b_in10_jia"))
+        self.assertEqual(c["t1"]["text"], confirmation("C:/数学题/10以内加法50题"))
+        sheets, book = self.workbook("10以内加法50题.xlsx")
+        self.assertEqual(len(sheets), 3)
+        for cells in sheets:
+            self.assertEqual(cells[:6], ["班级", "姓名", "学号", "时间", "得分", "10以内加法"])
+            found = problems(cells, ADDITION)
+            self.assertEqual(len(found), 50)
+            for m in found:  # "除 '0'" ticked: no zero
+                a, b = int(m.group(1)), int(m.group(2))
+                self.assertTrue(1 <= a and 1 <= b and a + b <= 10, m.group(0))
+        preview = c["t2"]["text"].replace("\r\n", "\n")
+        self.assertEqual(len(re.findall(r"\d+ \+ \d+ = ", preview)), 50)
+        self.assertEqual(c["t2"]["first_visible_line"], 0, "preview shown from its top")
+
+    def test_06_zero_allowed_when_unticked(self):
+        window = self.wine.dump()
+        self.wine.click("chu_0", window)
+        self.wine.click("chuti_50", window)
+        c = self.wine.controls()
+        self.assertEqual((c["chu_0"]["checked"], c["chuti_50"]["checked"]), (0, 0))
+        self.wine.run_command("b_in10_jia")
+        sheets, _ = self.workbook("10以内加法100题.xlsx")
+        self.assertEqual(len(sheets), 3)
+        operands = []
+        for cells in sheets:
+            found = problems(cells, ADDITION)
+            self.assertEqual(len(found), 100)
+            operands += [int(v) for m in found for v in m.groups()]
+        # A third of the sums within 10 hold a 0; among 600 operands one shows.
+        self.assertIn(0, operands)
+
+    def test_07_typing_is_replaced_by_the_next_command(self):
+        c = self.wine.controls()
+        x, y, w, h = c["t1"]["screen"]
+        xdotool("mousemove", x + w - 10, y + h - 8, "click", 1)
+        xdotool("key", "ctrl+End")
+        xdotool("type", "--delay", 30, "typed")
+        time.sleep(0.3)
+        self.assertTrue(self.wine.controls()["t1"]["text"].endswith("typed"))
+        c = self.wine.controls(self.wine.run_command("b_in10_jia"))
+        self.assertEqual(c["t1"]["text"], confirmation("C:/数学题/10以内加法100题"))
+
+    def test_08_forty_sheets_and_input_during_a_command_dropped(self):
+        name = "100以内连续加法100题.xlsx"
+        path = self.wine.output / name
+        WindowTest.files.append(name)
+        self.wine.click("rdb40")
+        window = self.wine.dump()
+        self.assertEqual(self.wine.controls(window)["rdb40"]["checked"], 1)
+
+        def saves_after_click(meanwhile=None, **click):
+            """Each save of the workbook (a new file each time) until 3 s after the last."""
+            before = path.stat().st_ino if path.exists() else None
+            started = time.time()
+            self.wine.click("b_in100_lianjia", window, **click)
+            if meanwhile:
+                meanwhile()
+            seen, last_change = [], time.time()
+            while time.time() - last_change < 3 and time.time() - started < 120:
+                try:
+                    inode = path.stat().st_ino
+                except FileNotFoundError:
+                    inode = None
+                if inode not in (None, before) and (not seen or seen[-1][0] != inode):
+                    seen.append((inode, time.time() - started))
+                    last_change = time.time()
+                time.sleep(0.01)
+            return seen
+
+        seen = saves_after_click()
+        self.assertEqual(len(seen), 1)
+        duration = seen[0][1]
+        sheets, _ = self.workbook(name)
+        self.assertEqual(len(sheets), 40)
+
+        # While the next 40 sheets are made: a second press of the same button,
+        # a click on "除 '0'" and a key press are dropped, not run afterwards.
+        delay_ms = max(10, min(100, int(duration * 1000 / 4)))
+        chu_0_before = self.wine.controls(window)["chu_0"]["checked"]
+
+        def meanwhile():
+            self.wine.click("chu_0", window, delay_ms=0)
+            xdotool("key", "space")
+
+        seen = saves_after_click(meanwhile, repeat=2, delay_ms=delay_ms)
+        c = self.wine.controls(self.wine.wait_idle())
+        self.assertEqual(len(seen), 1, "one run for a double press: %s" % seen)
+        self.assertEqual(c["chu_0"]["checked"], chu_0_before)
+        self.assertEqual(c["t1"]["text"], confirmation("C:/数学题/100以内连续加法100题"))
+
+    def test_09_answer_key_box(self):
+        window = self.wine.dump()
+        self.wine.click("rdb1", window)
+        self.wine.click("daan", window)
+        self.assertEqual(self.wine.controls()["daan"]["checked"], 1)
+        c = self.wine.controls(self.wine.run_command("b_in10_jia"))
+        stem = "C:/数学题/10以内加法100题"
+        self.assertEqual(c["t1"]["text"], confirmation(stem) + "\r\n已生成答案 " + stem + "答案")
+        sheets, _ = self.workbook("10以内加法100题.xlsx")
+        keys, _ = self.workbook("10以内加法100题答案.xlsx")
+        self.assertEqual(len(keys), len(sheets))
+        for problem_cells, key_cells in zip(sheets, keys):
+            for problem, key in zip(problem_cells, key_cells):
+                m = ADDITION.match(str(problem))
+                if m:
+                    self.assertEqual(key, problem + str(int(m.group(1)) + int(m.group(2))))
+
+    def test_10_print_after_generating(self):
+        c = self.wine.controls(self.wine.run_command("b_daying"))
+        first, _, rest = c["t1"]["text"].partition("\r\n")
+        self.assertEqual(first, confirmation("C:/数学题/10以内加法100题"))
+        # Without Excel or WPS in the prefix the printer says so; with a
+        # stand-in registered the job goes out.
+        self.assertRegex(rest, r"^(打印失败：.+|文件打印中...（每一张题目都不一样）)$")
+
+
+def save_screenshot(path):
+    """The window after a generation, as a PNG for the README."""
+    wine = Wine(EXE, PROBE)
+    window = wine.start()
+    wine.run_command("b_in10_jia")
+    x, y, w, h = window["client"]
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                    "+repage", path], check=True)
+    wine.close()
+    (wine.output / "10以内加法100题.xlsx").unlink(missing_ok=True)
+
+
+if __name__ == "__main__":
+    if "DISPLAY" not in os.environ or "WINEPREFIX" not in os.environ:
+        print("skipped: needs DISPLAY and WINEPREFIX (scripts/test-windows.sh)")
+        sys.exit(77)
+    for tool in ("wine", "xdotool", "xprop", "import"):
+        if shutil.which(tool) is None:
+            sys.exit("%s is missing: bash scripts/install-deps.sh" % tool)
+    args = sys.argv[1:]
+    screenshot = None
+    if "--screenshot" in args:
+        i = args.index("--screenshot")
+        screenshot = args[i + 1]
+        del args[i:i + 2]
+    EXE, PROBE = args[0], args[1]
+    if screenshot:
+        save_screenshot(screenshot)
+        sys.exit(0)
+    unittest.main(argv=[sys.argv[0], "-v"])
