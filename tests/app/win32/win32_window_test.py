@@ -6,6 +6,7 @@ Starts tovimo.exe in the Wine prefix and on the X display of the environment
 control with ui_probe.exe (a Windows program walking the window), checks them
 against this test's own table, then clicks and types with xdotool and checks
 t1, t2 and the workbooks that land in drive_c/数学题, read back by openpyxl.
+Also starts the program on a drive C where no folder can be made.
 
     win32_window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG]
 """
@@ -209,6 +210,60 @@ def sheets_of(path):
 
 def problems(cells, pattern):
     return [m for m in (pattern.match(str(v)) for v in cells) if m]
+
+
+# Runs in a mount namespace of its own, where the prefix's drive C is
+# read-only: the program, and a Wine server of a private prefix that shares
+# drive C (the server creates folders on the program's behalf), meet a C: on
+# which no folder can be made. Nothing changes outside the namespace.
+READ_ONLY_DRIVE_C = r"""
+set -u
+shared=$1 private=$2 exe=$3 probe=$4 title=$5
+mount --bind "$shared/drive_c" "$shared/drive_c" &&
+  mount -o remount,bind,ro "$shared/drive_c" || exit 77
+export WINEPREFIX="$private"
+wine "$exe" & program=$!
+for _ in $(seq 1 120); do
+  wine "$probe" dump "$title" >"$private/dump.json" && break
+  sleep 0.5
+done
+wine "$probe" close "$title"
+wait $program
+echo "exit $?" >"$private/exit"
+wineserver -k
+"""
+
+
+class StartFailureTest(unittest.TestCase):
+    def test_output_folder_that_cannot_be_made_is_said_in_a_message_box(self):
+        shared = pathlib.Path(os.environ["WINEPREFIX"])
+        if (shared / "drive_c" / "数学题").exists():
+            self.skipTest("C:/数学题 is there already")
+        if shutil.which("unshare") is None or os.geteuid() != 0:
+            self.skipTest("needs unshare as root")
+        private = pathlib.Path(tempfile.mkdtemp(prefix="tovimo-prefix-"))
+        try:
+            for reg in ("system.reg", "user.reg", "userdef.reg", ".update-timestamp"):
+                shutil.copy2(shared / reg, private / reg)
+            (private / "dosdevices").mkdir()
+            (private / "dosdevices" / "c:").symlink_to(shared / "drive_c")
+            (private / "dosdevices" / "z:").symlink_to("/")
+            (private / "drive_c").symlink_to(shared / "drive_c")
+            run = subprocess.run(["unshare", "-m", "sh", "-c", READ_ONLY_DRIVE_C, "sh", str(shared),
+                                  str(private), EXE, PROBE, TITLE], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+            if run.returncode == 77:
+                self.skipTest("no read-only bind mounts here")
+            box = json.loads((private / "dump.json").read_text(encoding="utf-8"))
+            texts = [c["text"] for c in box["controls"] if c["class"] == "Static" and c["text"]]
+            self.assertEqual(box["title"], TITLE)
+            self.assertEqual(len(texts), 1, box)
+            self.assertTrue(texts[0].startswith("无法创建输出文件夹 C:/数学题："), texts[0])
+            self.assertGreater(len(texts[0]), len("无法创建输出文件夹 C:/数学题："), "with the reason")
+            self.assertEqual((private / "exit").read_text().strip(), "exit 1")
+            self.assertFalse((shared / "drive_c" / "数学题").exists())
+        finally:
+            shutil.rmtree(private)
 
 
 class WindowTest(unittest.TestCase):
@@ -518,4 +573,4 @@ if __name__ == "__main__":
     if screenshot:
         save_screenshot(screenshot)
         sys.exit(0)
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *args[2:]])
