@@ -163,7 +163,7 @@ class Wine:
 
     def close(self):
         if self.process is None or self.process.poll() is not None:
-            return None
+            return None if self.process is None else self.process.returncode
         subprocess.run(["wine", self.probe, "close", TITLE], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -542,6 +542,23 @@ class WindowTest(unittest.TestCase):
         # Without Excel or WPS in the prefix the printer says so; with a
         # stand-in registered the job goes out.
         self.assertRegex(rest, r"^(打印失败：.+|文件打印中...（每一张题目都不一样）)$")
+
+    def test_11_closing_while_a_command_runs_waits_for_its_end(self):
+        name = "100以内连续减法100题.xlsx"
+        key = "100以内连续减法100题答案.xlsx"  # "附答案" is still ticked
+        WindowTest.files += [name, key]
+        window = self.wine.dump()
+        self.wine.click("rdb40", window)
+        self.wine.click("b_in100_lianjian", window)
+        subprocess.run(["wine", self.wine.probe, "close", TITLE], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(self.wine.process.wait(timeout=120), 0)
+        # The workbook whole, and nothing else left in the folder.
+        sheets, _ = sheets_of(self.wine.output / name)
+        keys, _ = sheets_of(self.wine.output / key)
+        self.assertEqual((len(sheets), len(keys)), (40, 40))
+        self.assertEqual({p.name for p in self.wine.output.iterdir()} - set(WindowTest.files),
+                         set(), "no temporary file left")
 
 
 def save_screenshot(path):
