@@ -370,4 +370,18 @@ Status XlsxSpreadsheet::quit() {
     return Status::success();
 }
 
+Status XlsxSpreadsheet::remove_saved(std::string_view path_stem) {
+    const std::filesystem::path file = workbook_file(path_stem);
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file, error);
+    if (error ||
+        !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) {
+        return Status::success();
+    }
+    if (!std::filesystem::remove(file, error) && error) {
+        return Status::failure("无法删除 " + utf8_text(file) + "：" + system_reason(error.value()));
+    }
+    return Status::success();
+}
+
 }  // namespace tovimo

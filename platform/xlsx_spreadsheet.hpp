@@ -86,6 +86,7 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status save_as(std::string_view path_stem) override;
     Status close_workbook() override;
     Status quit() override;
+    Status remove_saved(std::string_view path_stem) override;
 
     // The open workbook, for inspection; nullptr when none is open.
     const XlsxWorkbook* workbook() const { return workbook_ ? &*workbook_ : nullptr; }

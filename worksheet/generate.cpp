@@ -52,6 +52,10 @@ std::string answer_key_failure_line(std::string_view why) {
     return "\n答案生成失败：" + std::string(why);
 }
 
+std::string stale_key_line(std::string_view why) {
+    return "\n旧答案与新题目不符，但未能删除：" + std::string(why);
+}
+
 namespace {
 
 // One sheet as write_sheet lays it out, with `texts` in the problems' cells
@@ -155,12 +159,19 @@ void generate_workbook(const ProblemType& type, GenerateContext& context) {
     state.readyfor_print = stem;
     context.t1.append(confirmation_line(stem));
 
-    if (!with_key) return;
+    // A key left from an earlier generation of this name belongs to other
+    // problems: it never stays beside the new workbook.
+    const std::string key_stem = answer_key_path_stem(type, state.tishu);
+    auto remove_stale_key = [&] {
+        if (auto s = spreadsheet.remove_saved(key_stem); !s)
+            context.t1.append(stale_key_line(s.message()));
+    };
+    if (!with_key) return remove_stale_key();
     if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
         context.t1.append(answer_key_failure_line(s.message()));
-        return;
+        return remove_stale_key();
     }
-    context.t1.append(answer_key_line(answer_key_path_stem(type, state.tishu)));
+    context.t1.append(answer_key_line(key_stem));
 }
 
 }  // namespace tovimo

@@ -39,6 +39,10 @@ std::string answer_key_line(std::string_view key_path_stem);
 // The line t1 gets instead when the key could not be made: "\n答案生成失败：" + why.
 std::string answer_key_failure_line(std::string_view why);
 
+// The line t1 gets when a key of an earlier generation, which no longer
+// matches the workbook just saved, could not be removed.
+std::string stale_key_line(std::string_view why);
+
 // Lays out one sheet's problems on a newly added worksheet.
 Status write_sheet(SpreadsheetAutomation& spreadsheet,
                    const std::vector<std::string>& all_questions, const ProblemType& type,

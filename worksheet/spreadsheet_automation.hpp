@@ -36,6 +36,9 @@ class SpreadsheetAutomation {
     virtual Status save_as(std::string_view path_stem) = 0;
     virtual Status close_workbook() = 0;
     virtual Status quit() = 0;
+    // Removes the workbook file saved earlier under this path stem, if one is
+    // there; anything else at that path (a folder) is left alone.
+    virtual Status remove_saved(std::string_view path_stem) = 0;
 };
 
 }  // namespace tovimo

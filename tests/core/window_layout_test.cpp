@@ -83,6 +83,7 @@ class RefusingSpreadsheet : public SpreadsheetAutomation {
     Status save_as(std::string_view) override { return ok(); }
     Status close_workbook() override { return ok(); }
     Status quit() override { return ok(); }
+    Status remove_saved(std::string_view) override { return ok(); }
     int starts = 0;
 
   private:

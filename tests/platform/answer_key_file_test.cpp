@@ -184,6 +184,24 @@ TEST_F(AnswerKeyFileTest, UntickedWritesTheWorkbookAlone) {
     EXPECT_THAT(entries, ::testing::ElementsAre(workbook_file(stem)));
 }
 
+// A key beside a workbook always belongs to it: one left from an earlier
+// generation of the same name goes when the box is unticked.
+TEST_F(AnswerKeyFileTest, AKeyOfEarlierProblemsDoesNotOutliveThem) {
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    const fs::path key = workbook_file(answer_key_path_stem(catalogue::in10_jia, 100));
+    Generation with_key;
+    with_key.state.var_daan.set(1);
+    with_key.run(catalogue::in10_jia, 1, false, kSeed);
+    ASSERT_TRUE(fs::exists(key)) << with_key.t1.text;
+
+    Generation without_key;
+    without_key.run(catalogue::in10_jia, 1, false, kSeed + 1);
+    EXPECT_EQ(without_key.t1.text, confirmation_line(stem));
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
+    EXPECT_THAT(entries, ::testing::ElementsAre(workbook_file(stem)));
+}
+
 TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathLeavesTheWorkbookAndNothingElse) {
     const ProblemType& type = catalogue::in10_tiankongti_2;
     const std::string stem = workbook_path_stem(type, 100);

@@ -177,6 +177,7 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     Status save_as(std::string_view path_stem) override { return real_.save_as(path_stem); }
     Status close_workbook() override { return real_.close_workbook(); }
     Status quit() override { return real_.quit(); }
+    Status remove_saved(std::string_view stem) override { return real_.remove_saved(stem); }
 
     std::vector<Sheet> generated;  // in the order generated
 

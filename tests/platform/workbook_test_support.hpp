@@ -81,6 +81,7 @@ class KeepSaved final : public SpreadsheetAutomation {
     }
     Status close_workbook() override { return inner.close_workbook(); }
     Status quit() override { return inner.quit(); }
+    Status remove_saved(std::string_view stem) override { return inner.remove_saved(stem); }
 
     XlsxSpreadsheet inner;
     std::optional<XlsxWorkbook> saved;

@@ -55,6 +55,9 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     Status save_as(std::string_view stem) override { return record("save " + std::string(stem)); }
     Status close_workbook() override { return record("close"); }
     Status quit() override { return record("quit"); }
+    Status remove_saved(std::string_view stem) override {
+        return record("remove " + std::string(stem));
+    }
 
     std::vector<std::string> log;
     std::vector<std::vector<std::string>> rows, columns;
@@ -108,6 +111,7 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
         "save C:/数学题/10以内加法100题",
         "close",
         "quit",
+        "remove C:/数学题/10以内加法100题答案",  // a key of earlier problems would mislead
     };
     EXPECT_EQ(spreadsheet.log, expected);
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
@@ -161,7 +165,7 @@ TEST_F(GenerateWorkbook, EverySheetGetsAFreshListAndThePreviewShowsTheLast) {
         for (std::size_t i = 0; i < 50; i += 2) last.push_back(spreadsheet.columns[c][i]);
     }
     EXPECT_EQ(t2.text, preview_text(catalogue::in10_jia_and_jian, last, false));
-    EXPECT_EQ(spreadsheet.log.back(), "quit");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 2], "quit");
 }
 
 struct FailureCase {
@@ -303,9 +307,18 @@ TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
     spreadsheet.log.clear();
     run(catalogue::in10_jia);
     EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
-    EXPECT_EQ(spreadsheet.log.back(), "quit");
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 3], "save C:/数学题/10以内加法100题");
+    EXPECT_EQ(spreadsheet.log.back(), "remove C:/数学题/10以内加法100题答案");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "save C:/数学题/10以内加法100题");
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
+}
+
+TEST_F(GenerateWorkbook, AStaleKeyThatCannotBeRemovedIsSaid) {
+    spreadsheet.fail_at = "remove";
+    run(catalogue::in10_jia);
+    EXPECT_EQ(t1.text,
+              "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
+              "旧答案与新题目不符，但未能删除：无法执行 remove：磁盘已满");
+    EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
 }
 
 TEST_F(GenerateWorkbook, AFailedWorkbookMakesNoKey) {
@@ -339,7 +352,6 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
                           "答案生成失败：无法执行 ") +
                   c.fail_at + "：磁盘已满");
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
-    // Nothing after the failing operation but quitting the key's instance.
     int seen = 0;
     std::size_t failed = 0;
     for (std::size_t i = 0; i < spreadsheet.log.size(); ++i) {
@@ -351,8 +363,13 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     ASSERT_GT(failed, 12u) << "the failure is in the key's part";
     const std::vector<std::string> after(spreadsheet.log.begin() + static_cast<long>(failed) + 1,
                                          spreadsheet.log.end());
-    EXPECT_EQ(after, std::string(c.fail_at) == "quit" ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"quit"});
+    // Nothing after the failing operation but quitting the key's instance and
+    // removing a key of earlier problems.
+    const std::string remove = "remove C:/数学题/10以内加法100题答案";
+    const std::vector<std::string> expected = std::string(c.fail_at) == "quit"
+                                                  ? std::vector<std::string>{remove}
+                                                  : std::vector<std::string>{"quit", remove};
+    EXPECT_EQ(after, expected);
 }
 
 // clang-format off
