@@ -12,10 +12,14 @@ cd "$(dirname "$0")/.."
 
 root="$PWD"
 deps="$root/build/windows-deps"
-stamp="$deps/lib/libxlsxwriter.a"
-if [ -f "$stamp" ] && [ -f "$deps/include/xlsxwriter.h" ]; then
+library="$deps/lib/libxlsxwriter.a"
+# Built again when this recipe or the toolchain file changes.
+recipe="$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -d' ' -f1)"
+stamp="$deps/recipe"
+if [ -f "$library" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ]; then
   exit 0
 fi
+rm -rf "$deps/include" "$deps/lib" "$stamp"
 
 package=libxlsxwriter
 apt_dir="$deps/apt"
@@ -51,11 +55,20 @@ echo "build-libxlsxwriter-mingw: fetching the $package source package from $mirr
 apt-get "${apt_opts[@]}" -qq update
 (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$package")
 dsc="$(ls "$work"/${package}_*.dsc | head -n1)"
-# Unpacked by dpkg-source, so Debian's patches are applied as in the Debian build.
+# Unpacked by dpkg-source, so Debian's patches are applied as in the Debian
+# build. apt has checked the files against the signed archive already.
 (cd "$work" && dpkg-source --no-check -x "$(basename "$dsc")" source >/dev/null)
 
+build_failed() {
+  cat "$work/build.log" >&2
+  echo "build-libxlsxwriter-mingw: the build failed" >&2
+  exit 1
+}
+
 # The library's own CMake build with the cross compiler, static, with its
-# bundled minizip (Debian builds against the system's; there is none for mingw).
+# bundled minizip (Debian builds against the system's; there is none for
+# mingw), and its own number formatting, so that widths and heights are written
+# with a decimal point whatever the C library's locale.
 cmake -S "$work/source" -B "$work/build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -63,11 +76,13 @@ cmake -S "$work/source" -B "$work/build" -G Ninja \
   -DBUILD_SHARED_LIBS=OFF \
   -DUSE_SYSTEM_MINIZIP=OFF \
   -DUSE_STANDARD_TMPFILE=OFF \
+  -DUSE_DTOA_LIBRARY=ON \
   -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
-  -DZLIB_ROOT=/usr/x86_64-w64-mingw32 >/dev/null
-cmake --build "$work/build" -j 2 >/dev/null
-cmake --install "$work/build" >/dev/null
+  -DZLIB_ROOT=/usr/x86_64-w64-mingw32 >"$work/build.log" 2>&1 || build_failed
+cmake --build "$work/build" -j 2 >>"$work/build.log" 2>&1 || build_failed
+cmake --install "$work/build" >>"$work/build.log" 2>&1 || build_failed
 
-[ -f "$stamp" ] || { echo "build-libxlsxwriter-mingw: $stamp was not made" >&2; exit 1; }
-rm -rf "$work" "$apt_dir"
-echo "build-libxlsxwriter-mingw: $stamp"
+[ -f "$library" ] || { echo "build-libxlsxwriter-mingw: $library was not made" >&2; exit 1; }
+rm -rf "$work" "$apt_dir" "$deps/lib/pkgconfig"
+echo "$recipe" >"$stamp"
+echo "build-libxlsxwriter-mingw: $library"

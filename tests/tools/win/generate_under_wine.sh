@@ -26,6 +26,15 @@ facts="$(/usr/bin/python3 "$dump" "$workbook")" || fail "openpyxl cannot read $w
 for fact in "sheet	Sheet2" "cell	A1	s	班级" "cell	F1	s	10以内加法"; do
   echo "$facts" | grep -qF "$fact" || fail "openpyxl does not read \"$fact\""
 done
+# The layout as on Linux: widths of 9.5 characters (stored with the padding as
+# 72 px / 7), rows 1 to 51 at 13.5 points, the rest at the default.
+layout="$(echo "$facts" | grep -E '^(width|height)	')"
+expected="$(for c in A B C D E F G; do printf 'width\t%s\t10.28515625\n' "$c"; done
+  for r in $(seq 1 53); do
+    if [ "$r" -le 51 ]; then printf 'height\t%s\t13.5\n' "$r"; else printf 'height\t%s\tdefault\n' "$r"; fi
+  done)"
+[ "$layout" = "$expected" ] || fail "layout differs from the expected widths and heights:
+$layout"
 problems="$(echo "$facts" | grep -cE '^cell	[ACEG][0-9]+	s	[0-9]+ \+ [0-9]+ = $')"
 [ "$problems" -eq 100 ] || fail "$problems problems read back, not 100"
 
