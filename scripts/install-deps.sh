@@ -19,6 +19,8 @@ packages=(
   # and Wine on a virtual screen to test it
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis wine wine64 xdotool x11-utils
   dpkg-dev imagemagick
+  # the locale sources from which the Windows tests build zh_CN.UTF-8 for Wine
+  locales
   # the Debian package and its checks
   lintian desktop-file-utils appstream
 )
