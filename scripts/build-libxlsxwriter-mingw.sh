@@ -13,6 +13,11 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 deps="$root/build/windows-deps"
 library="$deps/lib/libxlsxwriter.a"
+# One build at a time: others wait for it and then find it done.
+mkdir -p "$deps"
+exec 9>"$deps.lock"
+flock 9
+
 # Built again when this recipe or the toolchain file changes.
 recipe="$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -d' ' -f1)"
 stamp="$deps/recipe"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # generate_under_wine.sh TOVIMO-GENERATE.EXE DUMP_WORKBOOK.PY
-# Runs one generation under Wine in the prefix of the test run (code page 936
+# Runs generations under Wine in the prefix of the test run (code page 936
 # there) and checks from Linux that the workbook has its exact Chinese name on
-# drive C, reads back in openpyxl, and that nothing else was left in the folder.
+# drive C, reads back in openpyxl, and that nothing else was left in the
+# folder; and that saves that fail are reported and leave nothing behind.
 set -eu
 exe="$1"
 dump="$2"
@@ -41,5 +42,29 @@ problems="$(echo "$facts" | grep -cE '^cell	[ACEG][0-9]+	s	[0-9]+ \+ [0-9]+ = $'
 # A second generation of the same type replaces the file, still one file.
 wine "$exe" in10_jia >/dev/null || fail "the second generation failed"
 [ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "second generation left: $(ls -A "$folder")"
+
+# Saves that fail say so with the system's reason and leave no temporary file:
+# a folder standing at the workbook's name, a file standing at the folder's.
+failing_save() {
+  set +e
+  out="$(wine "$exe" in10_jia)"
+  code=$?
+  set -e
+  [ "$code" -eq 1 ] || fail "$1: tovimo-generate.exe ended with $code, not 1"
+  head="生成失败：无法保存 C:/数学题/10以内加法100题.xlsx："
+  line="$(echo "$out" | head -n1)"
+  case "$line" in
+    "$head"*[!\ ]*) ;;
+    *) fail "$1: the status line is \"$line\"" ;;
+  esac
+}
 rm -rf "$folder"
+mkdir -p "$workbook/inside"
+failing_save "a folder at the workbook's name"
+[ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "a failed save left: $(ls -A "$folder")"
+[ -d "$workbook/inside" ] || fail "a failed save changed the folder in its way"
+rm -rf "$folder"
+: >"$folder"
+failing_save "a file at the folder's name"
+rm -f "$folder"
 echo "ok: $workbook"
