@@ -19,7 +19,7 @@ exec 9>"$deps.lock"
 flock 9
 
 # Built again when this recipe or the toolchain file changes.
-recipe="$(cat "$0" cmake/mingw-w64-x86_64.cmake | sha256sum | cut -d' ' -f1)"
+recipe="$(cat scripts/build-libxlsxwriter-mingw.sh cmake/mingw-w64-x86_64.cmake | sha256sum | cut -d' ' -f1)"
 stamp="$deps/recipe"
 if [ -f "$library" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ]; then
   exit 0
