@@ -2,8 +2,9 @@
 # The 40-sheet in100_lianjia generation as a whole process: tovimo-generate.exe
 # under Wine (a fresh prefix in a temporary folder, Chinese code page, its
 # server kept running as it is on a desktop) beside tovimo-generate on Linux.
-# Also the start of each program alone (a usage error, ending before any
-# work), so the cost of starting under Wine shows apart from the work.
+# Also a one-sheet generation and the start of each program alone (a usage
+# error, ending before any work), so that the cost of starting and of one save
+# under Wine show apart from the cost of each sheet.
 # Medians of RUNS runs after one warm-up, each started from one Python process.
 # Wall time, and the CPU time (user + system) of the process itself; Wine's
 # server works in a process of its own, counted in neither.
@@ -53,10 +54,12 @@ linux_env = dict(os.environ, HOME=linux_home)
 rows = [
     ("Wine:  tovimo-generate.exe in100_lianjia --sheets 40", medians(["wine", exe] + args, os.environ)),
     ("Linux: tovimo-generate in100_lianjia --sheets 40", medians([tool] + args, linux_env)),
+    ("Wine:  tovimo-generate.exe in100_lianjia (1 sheet)", medians(["wine", exe, "in100_lianjia"], os.environ)),
+    ("Linux: tovimo-generate in100_lianjia (1 sheet)", medians([tool, "in100_lianjia"], linux_env)),
     ("Wine:  tovimo-generate.exe start alone", medians(["wine", exe] + usage_error, os.environ, 2)),
     ("Linux: tovimo-generate start alone", medians([tool] + usage_error, linux_env, 2)),
 ]
-print(f"medians of {runs} runs, ms                              wall      cpu")
+print(f"{f'medians of {runs} runs, ms':<54} {'wall':>7}  {'cpu':>7}")
 for name, (wall, cpu) in rows:
     print(f"{name:<54} {wall:7.1f}  {cpu:7.1f}")
 (wine_wall, wine_cpu), (linux_wall, linux_cpu) = rows[0][1], rows[1][1]
