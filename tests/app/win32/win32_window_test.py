@@ -478,13 +478,11 @@ class WindowTest(unittest.TestCase):
         window = self.wine.dump()
         self.assertEqual(self.wine.controls(window)["rdb40"]["checked"], 1)
 
-        def saves_after_click(meanwhile=None, **click):
+        def saves_after(*input_events):
             """Each save of the workbook (a new file each time) until 3 s after the last."""
             before = path.stat().st_ino if path.exists() else None
             started = time.time()
-            self.wine.click("b_in100_lianjia", window, **click)
-            if meanwhile:
-                meanwhile()
+            xdotool(*input_events)
             seen, last_change = [], time.time()
             while time.time() - last_change < 3 and time.time() - started < 120:
                 try:
@@ -497,25 +495,29 @@ class WindowTest(unittest.TestCase):
                 time.sleep(0.01)
             return seen
 
-        seen = saves_after_click()
+        controls = self.wine.controls(window)
+
+        def to(name):
+            x, y, w, h = controls[name]["screen"]
+            return ["mousemove", x + w // 2, y + h // 2]
+
+        seen = saves_after(*to("b_in100_lianjia"), "click", 1)
         self.assertEqual(len(seen), 1)
         duration = seen[0][1]
         sheets, _ = self.workbook(name)
         self.assertEqual(len(sheets), 40)
 
         # While the next 40 sheets are made: a second press of the same button,
-        # a click on "除 '0'" and a key press are dropped, not run afterwards.
-        delay_ms = max(10, min(100, int(duration * 1000 / 4)))
-        chu_0_before = self.wine.controls(window)["chu_0"]["checked"]
-
-        def meanwhile():
-            self.wine.click("chu_0", window, delay_ms=0)
-            xdotool("key", "space")
-
-        seen = saves_after_click(meanwhile, repeat=2, delay_ms=delay_ms)
+        # the space key (the button has the focus) and a click on "除 '0'" are
+        # dropped, not run afterwards. One xdotool run sends them all within
+        # a few milliseconds of the first press.
+        if duration < 0.04:
+            self.skipTest("40 sheets in %.3f s: too quick to press again meanwhile" % duration)
+        seen = saves_after(*to("b_in100_lianjia"), "click", "--repeat", 2, "--delay", 10, 1,
+                           "key", "space", *to("chu_0"), "click", 1)
         c = self.wine.controls(self.wine.wait_idle())
         self.assertEqual(len(seen), 1, "one run for a double press: %s" % seen)
-        self.assertEqual(c["chu_0"]["checked"], chu_0_before)
+        self.assertEqual(c["chu_0"]["checked"], controls["chu_0"]["checked"])
         self.assertEqual(c["t1"]["text"], confirmation("C:/数学题/100以内连续加法100题"))
 
     def test_09_answer_key_box(self):
