@@ -252,8 +252,8 @@ class StartFailureTest(unittest.TestCase):
             run = subprocess.run(["unshare", "-m", "sh", "-c", READ_ONLY_DRIVE_C, "sh", str(shared),
                                   str(private), EXE, PROBE, TITLE], stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            if run.returncode == 77:
-                self.skipTest("no read-only bind mounts here")
+            if run.returncode == 77 or not (private / "exit").exists():
+                self.skipTest("no mount namespace with a read-only bind mount here")
             box = json.loads((private / "dump.json").read_text(encoding="utf-8"))
             texts = [c["text"] for c in box["controls"] if c["class"] == "Static" and c["text"]]
             self.assertEqual(box["title"], TITLE)
