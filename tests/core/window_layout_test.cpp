@@ -20,9 +20,10 @@ using ::testing::ElementsAreArray;
 
 // A button's text is its type's sheet title with "-" after "以内", and the
 // digit counts in full-width brackets.
-std::string button_text_for(std::string title) {
+std::string button_text_for(const std::string& sheet_title) {
     const std::string within = "以内";
-    title.insert(title.find(within) + within.size(), "-");
+    const std::size_t cut = sheet_title.find(within) + within.size();
+    std::string title = sheet_title.substr(0, cut) + "-" + sheet_title.substr(cut);
     for (const char* digits : {"1位数", "2位数"}) {
         const std::string ascii = std::string("(") + digits + ")";
         if (auto at = title.find(ascii); at != std::string::npos)
@@ -51,8 +52,11 @@ TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
 TEST(WindowLayout, NamesAreUniqueAndColoursAreKnownKeywords) {
     for (const WidgetSpec& w : window_widgets()) {
         EXPECT_EQ(find_widget(w.name), &w) << w.name;
-        for (std::string_view c : {w.background, w.foreground})
-            if (!c.empty()) EXPECT_NE(colour_rgb(c), -1) << w.name << " " << c;
+        for (std::string_view c : {w.background, w.foreground}) {
+            if (!c.empty()) {
+                EXPECT_NE(colour_rgb(c), -1) << w.name << " " << c;
+            }
+        }
     }
     EXPECT_EQ(colour_rgb("red"), 0xFF0000);
     EXPECT_EQ(colour_rgb("gray"), 0x808080);
