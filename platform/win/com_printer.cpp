@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -116,6 +118,15 @@ std::string fit_columns(const std::string& text, int columns) {
     return width <= columns ? text : text.substr(0, end) + "…";
 }
 
+// Shared by the apartment's thread and the caller waiting on it: the process
+// to end when a step takes too long, and whether that happened.
+struct Watch {
+    std::atomic<DWORD> process{0};   // our instance's process, where known
+    std::atomic<bool> ended{false};  // ended because a step took too long
+    long long seconds = 0;           // the limit, for the message
+};
+thread_local Watch* t_watch = nullptr;
+
 // A failed COM call: its code and, where known, what it means.
 struct Failure {
     HRESULT hr;
@@ -175,6 +186,10 @@ std::optional<Failure> call(IDispatch* object, const wchar_t* name, WORD kind,
     hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters, result, &exception,
                         &bad_argument);
     if (SUCCEEDED(hr)) return std::nullopt;
+    if (t_watch && t_watch->ended) {
+        return Failure{HRESULT_FROM_WIN32(ERROR_TIMEOUT),
+                       std::to_string(t_watch->seconds) + " 秒内没有响应"};
+    }
     if (hr != DISP_E_EXCEPTION) return failure_of(hr);
 
     // The program raised an error of its own: its code and its description.
@@ -212,15 +227,45 @@ long open_workbooks(IDispatch* application) {
     return count.value.lVal;
 }
 
+// The process of the application, known by its main window, where that lies
+// in another process; 0 where it cannot be told.
+DWORD process_of(IDispatch* application) {
+    Variant window;
+    if (call(application, L"Hwnd", DISPATCH_PROPERTYGET, {}, &window.value) ||
+        VariantChangeType(&window.value, &window.value, 0, VT_I4) != S_OK) {
+        return 0;
+    }
+    DWORD process = 0;
+    const auto handle = reinterpret_cast<HWND>(static_cast<LONG_PTR>(window.value.lVal));
+    if (GetWindowThreadProcessId(handle, &process) == 0) return 0;
+    return process == GetCurrentProcessId() ? 0 : process;
+}
+
+void end_process(DWORD process) {
+    if (HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
+        TerminateProcess(handle, 1);
+        WaitForSingleObject(handle, 10000);
+        CloseHandle(handle);
+    }
+}
+
 }  // namespace
 
 // A thread with a COM apartment of its own that runs the steps posted to it,
 // one at a time, while the caller waits for each result. Between steps it
 // dispatches window messages, as a single-threaded apartment must.
+//
+// A step that does not end within the limit (a dialog nobody sees, a printer
+// driver that hangs) is ended from the caller's side: the instance we started
+// is stopped, which makes the call waiting on it fail, so printing always ends.
 class ComPrinter::Apartment {
   public:
-    Apartment()
-        : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), thread_([this] { loop(); }) {}
+    explicit Apartment(std::chrono::milliseconds limit)
+        : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          limit_(limit),
+          thread_([this] { loop(); }) {
+        watch_.seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    }
 
     ~Apartment() {
         run([this] { stopping_ = true; });
@@ -240,6 +285,12 @@ class ComPrinter::Apartment {
             steps_.emplace_back([task] { (*task)(); });
         }
         SetEvent(wake_);
+        if (result.wait_for(limit_) == std::future_status::timeout) {
+            if (const DWORD process = watch_.process.exchange(0)) {
+                watch_.ended = true;
+                end_process(process);
+            }
+        }
         return result.get();
     }
 
@@ -249,6 +300,7 @@ class ComPrinter::Apartment {
   private:
     void loop() {
         joined_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        t_watch = &watch_;
         while (!stopping_) {
             const DWORD woken =
                 MsgWaitForMultipleObjectsEx(1, &wake_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -281,6 +333,8 @@ class ComPrinter::Apartment {
     HANDLE wake_;
     std::mutex mutex_;
     std::deque<std::function<void()>> steps_;
+    std::chrono::milliseconds limit_;
+    Watch watch_;
     HRESULT joined_ = E_UNEXPECTED;  // the thread's own
     bool stopping_ = false;          // the thread's own
     std::thread thread_;             // last: starts once the rest is ready
@@ -293,8 +347,18 @@ struct ComPrinter::Session {
     std::string name;           // the identifier the application was created under
     bool own_instance = false;  // started by us, hidden, and ours to quit
 
+    // An instance that was ended because it hung gets no further calls; its
+    // objects go at once.
+    bool drop_if_ended() {
+        if (!t_watch->ended) return false;
+        workbook.reset();
+        application.reset();
+        own_instance = false;
+        return true;
+    }
+
     Status close() {
-        if (!workbook) return Status::success();
+        if (drop_if_ended() || !workbook) return Status::success();
         // Printing changes nothing worth keeping: close without saving, so
         // no dialog asks.
         const auto failure = call(workbook.get(), L"Close", DISPATCH_METHOD, {boolean(false)});
@@ -303,17 +367,18 @@ struct ComPrinter::Session {
     }
 
     Status quit() {
-        if (!application) return Status::success();
+        if (drop_if_ended() || !application) return Status::success();
         std::optional<Failure> failure;
         if (own_instance) failure = call(application.get(), L"Quit", DISPATCH_METHOD, {});
         application.reset();
         own_instance = false;
+        t_watch->process = 0;
         return failure ? failed("无法退出 " + name, *failure) : Status::success();
     }
 };
 
-ComPrinter::ComPrinter()
-    : session_(std::make_unique<Session>()), apartment_(std::make_unique<Apartment>()) {}
+ComPrinter::ComPrinter(std::chrono::milliseconds step_limit)
+    : session_(std::make_unique<Session>()), apartment_(std::make_unique<Apartment>(step_limit)) {}
 
 ComPrinter::~ComPrinter() {
     apartment_->run([this] {
@@ -327,6 +392,8 @@ Status ComPrinter::start_application() {
         Session& s = *session_;
         s.close();
         s.quit();
+        t_watch->process = 0;
+        t_watch->ended = false;
         if (FAILED(apartment_->joined())) {
             return failed("无法使用 COM", failure_of(apartment_->joined()));
         }
@@ -359,6 +426,7 @@ Status ComPrinter::start_application() {
         // work, so it is left as it is and only our workbook is closed.
         if (open_workbooks(s.application.get()) > 0) return Status::success();
         s.own_instance = true;
+        t_watch->process = process_of(s.application.get());
 
         if (const auto failure =
                 call(s.application.get(), L"Visible", DISPATCH_PROPERTYPUT, {boolean(false)})) {

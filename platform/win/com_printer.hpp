@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -19,11 +20,13 @@ namespace tovimo {
 // untouched.
 //
 // Every COM call runs on a thread of this printer's own (its own apartment);
-// each step waits there for its result. quit(), and failing that the
-// destructor, quits the instance and releases every object.
+// each step waits there for its result. A step that takes longer than
+// `step_limit` fails, and the instance we started, which hangs, is ended.
+// quit(), and failing that the destructor, quits the instance and releases
+// every object.
 class ComPrinter final : public WorkbookPrinter {
   public:
-    ComPrinter();
+    explicit ComPrinter(std::chrono::milliseconds step_limit = std::chrono::minutes(2));
     ~ComPrinter() override;
     ComPrinter(const ComPrinter&) = delete;
     ComPrinter& operator=(const ComPrinter&) = delete;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,8 @@ namespace standin = tovimo::standin;
 
 const std::string kConfirmation = "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)";
 const std::string kPrinting = "\n文件打印中...（每一张题目都不一样）";
+// Far more than any step of the stand-in takes, even on a busy machine.
+constexpr std::chrono::seconds kStepLimit{20};
 const std::wstring kExcel = L"Excel.Application";
 const std::wstring kKet = L"KET.Application";
 const std::wstring kEt = L"ET.Application";
@@ -31,9 +34,13 @@ const std::wstring kEt = L"ET.Application";
 // Lines the stand-in logs on the way to the printer, for the program that
 // was created under `prog_id` and hidden.
 std::vector<std::string> started(const std::string& prog_id) {
-    return {
-        "create " + prog_id, "Application.Workbooks",       "Workbooks.Count",
-        "release Workbooks", "Application.Visible = False", "Application.DisplayAlerts = False"};
+    return {"create " + prog_id,
+            "Application.Workbooks",
+            "Workbooks.Count",
+            "release Workbooks",
+            "Application.Hwnd",
+            "Application.Visible = False",
+            "Application.DisplayAlerts = False"};
 }
 const std::vector<std::string> kOpened = {"Application.Workbooks",
                                           "Workbooks.Open(\"C:\\数学题\\10以内加法100题.xlsx\")",
@@ -111,6 +118,7 @@ struct Row {
     int already_open;                      // workbooks the program holds when it comes
     std::string t1_after_confirmation;
     std::vector<std::string> calls;  // the stand-in's log, in order
+    bool own_program_only = false;   // a hang would hang the printer's own thread in process
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -216,11 +224,12 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
 // exact calls with their arguments: on every path each object is released
 // and an instance the printer started is quit.
 TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
+    if (row().own_program_only && server() == Server::in_process) GTEST_SKIP();
     ProgramState state;
     state.readyfor_print = "C:/数学题/10以内加法100题";
     FakeTextBox t1;
     {
-        ComPrinter printer;
+        ComPrinter printer(kStepLimit);
         daying(state, t1, printer);
     }
     expect_servers_ended();
@@ -300,6 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                 kPrinting + "\n打印后清理失败：无法退出 "
                             "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
+            // A program that stops answering (a dialog nobody sees, a printer
+            // driver that hangs) is given up after the limit and ended.
+            Row{"HangsAtPrintOut",
+                {kExcel},
+                L"hang PrintOut",
+                0,
+                "\n打印失败：无法交给打印机（0x800705B4：20 秒内没有响应）",
+                join({started("Excel.Application"), kOpened, {"Workbook.PrintOut()"}}),
+                true},
             // The suite hands over the program the user has open, with their
             // workbooks: it is neither hidden nor quit, only the printed workbook
             // is closed.

@@ -186,7 +186,12 @@ class Object : public IDispatch {
         }
         log(line);
 
-        if (variable(kFailVariable) == member.name) return fail(member.name, exception);
+        const std::wstring fail_at = variable(kFailVariable);
+        if (fail_at == member.name) return fail(member.name, exception);
+        // A program that never answers, as behind a dialog nobody sees.
+        if (fail_at == std::wstring(L"hang ") + member.name) {
+            for (;;) Sleep(INFINITE);
+        }
         if (result) VariantInit(result);
         return act(member.name, kind, arguments, result);
     }
@@ -246,14 +251,35 @@ class Application final : public Object {
         : Object(L"Application", {{L"Visible", get | put, 0, 0},
                                   {L"DisplayAlerts", get | put, 0, 0},
                                   {L"Workbooks", get, 0, 0},
+                                  {L"Hwnd", get, 0, 0},
                                   {L"Quit", method, 0, 0}}) {
         log(L"create " + prog_id);
     }
 
+    ~Application() override {
+        if (window_) DestroyWindow(window_);
+    }
+
   private:
+    // The program's main window, as Excel has one even while hidden.
+    HWND window() {
+        if (!window_) {
+            window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      nullptr, nullptr);
+        }
+        return window_;
+    }
+
     HRESULT act(const std::wstring& member, WORD kind, const std::vector<VARIANT>& arguments,
                 VARIANT* result) override {
         if (member == L"Workbooks") return give(new Workbooks, result);
+        if (member == L"Hwnd") {
+            if (result) {
+                result->vt = VT_I4;
+                result->lVal = static_cast<LONG>(reinterpret_cast<LONG_PTR>(window()));
+            }
+            return S_OK;
+        }
         if (kind == put) {  // Visible and DisplayAlerts take a Boolean
             VARIANT given = arguments.back();
             VARIANT value;
@@ -265,6 +291,8 @@ class Application final : public Object {
         }
         return S_OK;
     }
+
+    HWND window_ = nullptr;
 };
 
 class Factory final : public IClassFactory {

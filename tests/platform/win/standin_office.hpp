@@ -10,9 +10,10 @@
 // kLogVariable, and one line "release <object>" when an object's last
 // reference goes. kFailVariable names a step that fails: "create" (or
 // "create Excel.Application" for that identifier only), or a member name such
-// as "Open" or "Quit". With kOpenVariable set to a number the application
-// comes up holding that many workbooks, as a program the user has open. The
-// server program notes its process id in the file kPidsVariable names.
+// as "Open" or "Quit"; "hang PrintOut" makes that call never return. With
+// kOpenVariable set to a number the application comes up holding that many
+// workbooks, as a program the user has open. The server program notes its
+// process id in the file kPidsVariable names.
 
 #include <guiddef.h>
 
