@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/win_text.hpp"
+
 namespace tovimo {
 
 namespace {
@@ -35,25 +37,6 @@ constexpr std::string_view kNothingRegistered =
 // "打印后清理失败：" (16 columns), so a message this wide still fits one line.
 constexpr int kMessageColumns = 74;
 
-std::string utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
 // One line of text: line breaks become blanks, and the blanks and full stop
 // at the end go, since the text stands inside brackets.
 std::string one_line(std::wstring text) {
@@ -64,7 +47,7 @@ std::string one_line(std::wstring text) {
         text.pop_back();
     }
     std::size_t start = text.find_first_not_of(L' ');
-    return start == std::wstring::npos ? std::string{} : utf8(text.substr(start));
+    return start == std::wstring::npos ? std::string{} : win::narrow(text.substr(start));
 }
 
 // What Windows says about this code, in the user's language, or nothing.
@@ -410,10 +393,11 @@ Status ComPrinter::start_application() {
                                  IID_IDispatch, reinterpret_cast<void**>(&object));
             if (SUCCEEDED(hr) && object) {
                 s.application.reset(object);
-                s.name = utf8(prog_id);
+                s.name = win::narrow(prog_id);
                 break;
             }
-            if (!first_failure) first_failure = failed("无法启动 " + utf8(prog_id), failure_of(hr));
+            if (!first_failure)
+                first_failure = failed("无法启动 " + win::narrow(prog_id), failure_of(hr));
         }
         if (!s.application) {
             return first_failure ? *first_failure
@@ -444,7 +428,7 @@ Status ComPrinter::start_application() {
 }
 
 Status ComPrinter::open_workbook(std::string_view path_stem) {
-    std::wstring path = wide(std::string(path_stem) + ".xlsx");
+    std::wstring path = win::widen(std::string(path_stem) + ".xlsx");
     for (auto& c : path) {
         if (c == L'/') c = L'\\';
     }
