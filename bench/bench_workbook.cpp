@@ -24,6 +24,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,12 @@ int main(int argc, char** argv) {
     // Workbooks go to <temporary home>/数学题, removed at the end.
     std::string home = (std::filesystem::temp_directory_path() / "tovimo-bench-XXXXXX").string();
     if (mkdtemp(home.data()) == nullptr) return 1;
+    // Removed however main returns.
+    const std::unique_ptr<std::string, void (*)(std::string*)> remove_home(
+        &home, [](std::string* h) {
+            std::error_code ec;
+            std::filesystem::remove_all(*h, ec);
+        });
     setenv("HOME", home.c_str(), 1);
     if (!ensure_output_folder().ok()) return 1;
 
@@ -173,8 +180,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
     return 0;
 }
