@@ -27,18 +27,18 @@ QString qs(std::string_view text) {
 
 QString colour(std::string_view name) { return QColor(static_cast<QRgb>(colour_rgb(name))).name(); }
 
-QString colours(const WidgetSpec& spec) {
+QString colours(const WidgetEntry& entry) {
     return QStringLiteral("background-color: %1; color: %2;")
-        .arg(colour(spec.background), colour(spec.foreground));
+        .arg(colour(entry.background), colour(entry.foreground));
 }
 
 // A coloured push button keeps a raised border of its own colour, pressed in
 // while it is held down.
-QString button_colours(const WidgetSpec& spec) {
+QString button_colours(const WidgetEntry& entry) {
     return QStringLiteral(
                "QPushButton { %1 border: 2px outset %2; }"
                " QPushButton:pressed { border-style: inset; }")
-        .arg(colours(spec), colour(spec.background));
+        .arg(colours(entry), colour(entry.background));
 }
 
 // Push buttons are sized in characters, with the space a character-cell
@@ -54,11 +54,11 @@ QSize button_size(const QFont& font, int columns, int lines) {
             static_cast<int>(std::ceil(lines * metrics.lineSpacing())) + 2 * kButtonPadY};
 }
 
-QSize box_size(const QFont& font, const WidgetSpec& spec, int chrome) {
+QSize box_size(const QFont& font, const WidgetEntry& entry, int chrome) {
     const QFontMetricsF metrics(font);
     const BoxSize size = text_box_pixels(metrics.horizontalAdvance(QLatin1Char('0')),
                                          static_cast<int>(std::ceil(metrics.lineSpacing())),
-                                         spec.columns, spec.lines, chrome);
+                                         entry.columns, entry.lines, chrome);
     return {size.width, size.height};
 }
 
@@ -124,9 +124,9 @@ void MainWindow::create_widgets() {
 
     sheet_count_group_ = new QButtonGroup(this);
     sheet_count_group_->setExclusive(true);
-    for (const WidgetSpec& spec : window_widgets()) {
-        QWidget* widget = create_widget(spec, box_font, chrome);
-        widget->setObjectName(qs(spec.name));
+    for (const WidgetEntry& entry : window_widgets()) {
+        QWidget* widget = create_widget(entry, box_font, chrome);
+        widget->setObjectName(qs(entry.name));
         widgets_.insert(widget->objectName(), widget);
     }
     bind_radio_buttons();
@@ -139,19 +139,20 @@ void MainWindow::create_widgets() {
         CommandContext{*generate_context_, collaborators_.printer});
 
     // Placed after all exist; placing never changes which lies on top.
-    for (const WidgetSpec& spec : window_widgets())
-        if (spec.x != kPackedAtTop) widgets_[qs(spec.name)]->move(spec.x, spec.y);
+    for (const WidgetEntry& entry : window_widgets())
+        if (entry.x != kPackedAtTop) widgets_[qs(entry.name)]->move(entry.x, entry.y);
     centre_top_banner();
 }
 
-QWidget* MainWindow::create_widget(const WidgetSpec& spec, const QFont& box_font, int box_chrome) {
-    switch (spec.kind) {
+QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_font,
+                                   int box_chrome) {
+    switch (entry.kind) {
         case WidgetKind::label: {
-            auto* label = new QLabel(qs(spec.text), this);
+            auto* label = new QLabel(qs(entry.text), this);
             // The banner labels share one font; the toolkit's default face serves.
-            if (spec.banner_font) label->setFont(QApplication::font());
-            if (!spec.background.empty()) {
-                label->setStyleSheet(colours(spec));
+            if (entry.banner_font) label->setFont(QApplication::font());
+            if (!entry.background.empty()) {
+                label->setStyleSheet(colours(entry));
                 label->setMargin(2);  // a little colour around the text
             }
             label->adjustSize();
@@ -164,37 +165,37 @@ QWidget* MainWindow::create_widget(const WidgetSpec& spec, const QFont& box_font
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             box->setFont(box_font);
-            box->resize(box_size(box_font, spec, box_chrome));
-            box->setPlainText(qs(spec.text));
+            box->resize(box_size(box_font, entry, box_chrome));
+            box->setPlainText(qs(entry.text));
             return box;
         }
         case WidgetKind::radio_button: {
-            auto* radio = new QRadioButton(qs(spec.text), this);
+            auto* radio = new QRadioButton(qs(entry.text), this);
             radio->adjustSize();
-            sheet_count_group_->addButton(radio, spec.value);
+            sheet_count_group_->addButton(radio, entry.value);
             return radio;
         }
         case WidgetKind::check_button: {
-            auto* box = new QCheckBox(qs(spec.text), this);
+            auto* box = new QCheckBox(qs(entry.text), this);
             box->adjustSize();
             // Ticked exactly when the variable holds the on value.
-            ControlVariable& variable = bound_variable(state_, spec.variable);
-            box->setChecked(variable.get() == spec.value);
-            variable.observe([box, on = spec.value](int value) {
+            ControlVariable& variable = bound_variable(state_, entry.variable);
+            box->setChecked(variable.get() == entry.value);
+            variable.observe([box, on = entry.value](int value) {
                 const QSignalBlocker blocker(box);
                 box->setChecked(value == on);
             });
-            connect(box, &QCheckBox::toggled, this, [this, &spec, &variable](bool ticked) {
-                variable.set(ticked ? spec.value : 0);
-                run(spec);
+            connect(box, &QCheckBox::toggled, this, [this, &entry, &variable](bool ticked) {
+                variable.set(ticked ? entry.value : 0);
+                run(entry);
             });
             return box;
         }
         case WidgetKind::push_button: {
-            auto* button = new QPushButton(qs(spec.text), this);
-            button->setFixedSize(button_size(button->font(), spec.columns, spec.lines));
-            if (!spec.background.empty()) button->setStyleSheet(button_colours(spec));
-            connect(button, &QPushButton::clicked, this, [this, &spec] { run(spec); });
+            auto* button = new QPushButton(qs(entry.text), this);
+            button->setFixedSize(button_size(button->font(), entry.columns, entry.lines));
+            if (!entry.background.empty()) button->setStyleSheet(button_colours(entry));
+            connect(button, &QPushButton::clicked, this, [this, &entry] { run(entry); });
             return button;
         }
     }
@@ -220,17 +221,17 @@ void MainWindow::bind_radio_buttons() {
     });
 }
 
-void MainWindow::run(const WidgetSpec& spec) {
+void MainWindow::run(const WidgetEntry& entry) {
     if (busy_) return;  // input is dropped while a command runs
-    if (!is_long_command(spec.command)) {
-        run_command(spec, *command_context_);
+    if (!is_long_command(entry.command)) {
+        run_command(entry, *command_context_);
         return;
     }
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
-    worker_ = std::thread([this, &spec] {
-        run_command(spec, *command_context_);
+    worker_ = std::thread([this, &entry] {
+        run_command(entry, *command_context_);
         // Queued behind every line the command wrote into the boxes.
         QMetaObject::invokeMethod(this, &MainWindow::finish_command, Qt::QueuedConnection);
     });

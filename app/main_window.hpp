@@ -58,9 +58,9 @@ class MainWindow final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QWidget* create_widget(const WidgetSpec& spec, const QFont& box_font, int box_chrome);
+    QWidget* create_widget(const WidgetEntry& entry, const QFont& box_font, int box_chrome);
     void bind_radio_buttons();
-    void run(const WidgetSpec& spec);
+    void run(const WidgetEntry& entry);
     void finish_command();
     void centre_top_banner();
 

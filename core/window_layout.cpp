@@ -13,9 +13,9 @@ namespace {
 using K = WidgetKind;
 
 // A problem-type button: 27 characters by 1 line, running generate_workbook.
-constexpr WidgetSpec type_button(std::string_view key, std::string_view text, int x, int y,
-                                 bool fill_in = false) {
-    WidgetSpec w{.name = key, .kind = K::push_button, .text = text, .x = x, .y = y};
+constexpr WidgetEntry type_button(std::string_view key, std::string_view text, int x, int y,
+                                  bool fill_in = false) {
+    WidgetEntry w{.name = key, .kind = K::push_button, .text = text, .x = x, .y = y};
     w.columns = 27;
     w.lines = 1;
     if (fill_in) {
@@ -27,7 +27,7 @@ constexpr WidgetSpec type_button(std::string_view key, std::string_view text, in
     return w;
 }
 
-constexpr WidgetSpec radio(std::string_view name, std::string_view text, int value, int x) {
+constexpr WidgetEntry radio(std::string_view name, std::string_view text, int value, int x) {
     return {.name = name,
             .kind = K::radio_button,
             .text = text,
@@ -38,43 +38,43 @@ constexpr WidgetSpec radio(std::string_view name, std::string_view text, int val
 }
 
 constexpr std::array kWidgets = {
-    WidgetSpec{.name = "l",
-               .kind = K::label,
-               .text = "电脑必须已经安装了wps或office",
-               .x = kPackedAtTop,
-               .y = 0,
-               .background = "red",
-               .foreground = "white",
-               .banner_font = true},
-    WidgetSpec{.name = "l2",
-               .kind = K::label,
-               .text = "            1.选择张数        2.选择题型        3.开始打印            ",
-               .x = 320,
-               .y = 25,
-               .background = "red",
-               .foreground = "white",
-               .banner_font = true},
-    WidgetSpec{.name = "l3", .kind = K::label, .text = "|", .x = 500, .y = 50},
-    WidgetSpec{.name = "l5",
-               .kind = K::label,
-               .text = "--- 打 印 预 览 ---",
-               .x = 845,
-               .y = 58,
-               .banner_font = true},
-    WidgetSpec{.name = "t1",
-               .kind = K::text_box,
-               .text = kAboutText,
-               .x = 12,
-               .y = 85,
-               .columns = 90,
-               .lines = 3},
-    WidgetSpec{.name = "t2",
-               .kind = K::text_box,
-               .text = "",
-               .x = 660,
-               .y = 84,
-               .columns = 75,
-               .lines = 36},
+    WidgetEntry{.name = "l",
+                .kind = K::label,
+                .text = "电脑必须已经安装了wps或office",
+                .x = kPackedAtTop,
+                .y = 0,
+                .background = "red",
+                .foreground = "white",
+                .banner_font = true},
+    WidgetEntry{.name = "l2",
+                .kind = K::label,
+                .text = "            1.选择张数        2.选择题型        3.开始打印            ",
+                .x = 320,
+                .y = 25,
+                .background = "red",
+                .foreground = "white",
+                .banner_font = true},
+    WidgetEntry{.name = "l3", .kind = K::label, .text = "|", .x = 500, .y = 50},
+    WidgetEntry{.name = "l5",
+                .kind = K::label,
+                .text = "--- 打 印 预 览 ---",
+                .x = 845,
+                .y = 58,
+                .banner_font = true},
+    WidgetEntry{.name = "t1",
+                .kind = K::text_box,
+                .text = kAboutText,
+                .x = 12,
+                .y = 85,
+                .columns = 90,
+                .lines = 3},
+    WidgetEntry{.name = "t2",
+                .kind = K::text_box,
+                .text = "",
+                .x = 660,
+                .y = 84,
+                .columns = 75,
+                .lines = 36},
     radio("rdb1", "1张", 1, 27),
     radio("rdb2", "2张", 2, 83),
     radio("rdb3", "3张", 3, 139),
@@ -83,29 +83,29 @@ constexpr std::array kWidgets = {
     radio("rdb20", "20张", 20, 316),
     radio("rdb30", "30张", 30, 376),
     radio("rdb40", "40张", 40, 441),
-    WidgetSpec{.name = "chu_0",
-               .kind = K::check_button,
-               .text = "除 '0'",
-               .x = 515,
-               .y = 50,
-               .variable = Binding::var_chu0,
-               .value = 1},
-    WidgetSpec{.name = "chuti_50",
-               .kind = K::check_button,
-               .text = "50 题",
-               .x = 571,
-               .y = 50,
-               .variable = Binding::var_chuti_50,
-               .value = 1,
-               .command = Command::timu},
+    WidgetEntry{.name = "chu_0",
+                .kind = K::check_button,
+                .text = "除 '0'",
+                .x = 515,
+                .y = 50,
+                .variable = Binding::var_chu0,
+                .value = 1},
+    WidgetEntry{.name = "chuti_50",
+                .kind = K::check_button,
+                .text = "50 题",
+                .x = 571,
+                .y = 50,
+                .variable = Binding::var_chuti_50,
+                .value = 1,
+                .command = Command::timu},
     // The answer key box: like "除 '0'", it only sets its variable.
-    WidgetSpec{.name = "daan",
-               .kind = K::check_button,
-               .text = "附答案",
-               .x = 640,
-               .y = 50,
-               .variable = Binding::var_daan,
-               .value = 1},
+    WidgetEntry{.name = "daan",
+                .kind = K::check_button,
+                .text = "附答案",
+                .x = 640,
+                .y = 50,
+                .variable = Binding::var_daan,
+                .value = 1},
     type_button("b_in10_jia", "10以内-加法", 10, 140),
     type_button("b_in10_jian", "10以内-减法", 10, 175),
     type_button("b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210),
@@ -140,16 +140,16 @@ constexpr std::array kWidgets = {
     type_button("b_in20_tiankongti_2", "20以内-填空题(2)", 450, 385, true),
     type_button("b_in100_tiankongti", "100以内-填空题", 450, 420, true),
     type_button("b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455, true),
-    WidgetSpec{.name = "b_daying",
-               .kind = K::push_button,
-               .text = "开 始 打 印",
-               .x = 450,
-               .y = 491,
-               .columns = 27,
-               .lines = 3,
-               .background = "green",
-               .foreground = "white",
-               .command = Command::daying},
+    WidgetEntry{.name = "b_daying",
+                .kind = K::push_button,
+                .text = "开 始 打 印",
+                .x = 450,
+                .y = 491,
+                .columns = 27,
+                .lines = 3,
+                .background = "green",
+                .foreground = "white",
+                .command = Command::daying},
 };
 
 struct NamedColour {
@@ -161,11 +161,11 @@ constexpr std::array<NamedColour, 4> kColours = {
 
 }  // namespace
 
-std::span<const WidgetSpec> window_widgets() { return kWidgets; }
+std::span<const WidgetEntry> window_widgets() { return kWidgets; }
 
-const WidgetSpec* find_widget(std::string_view name) {
+const WidgetEntry* find_widget(std::string_view name) {
     const auto* it = std::find_if(kWidgets.begin(), kWidgets.end(),
-                                  [name](const WidgetSpec& w) { return w.name == name; });
+                                  [name](const WidgetEntry& w) { return w.name == name; });
     return it == kWidgets.end() ? nullptr : &*it;
 }
 
@@ -190,7 +190,7 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding) {
     return state.var;
 }
 
-void run_command(const WidgetSpec& widget, CommandContext& context) {
+void run_command(const WidgetEntry& widget, CommandContext& context) {
     switch (widget.command) {
         case Command::none:
             return;
@@ -215,8 +215,8 @@ BoxSize text_box_pixels(double advance, int line_height, int columns, int lines,
 }
 
 bool text_boxes_fit(double advance, int line_height, int chrome) {
-    const WidgetSpec& t1 = *find_widget("t1");
-    const WidgetSpec& t2 = *find_widget("t2");
+    const WidgetEntry& t1 = *find_widget("t1");
+    const WidgetEntry& t2 = *find_widget("t2");
     const BoxSize s1 = text_box_pixels(advance, line_height, t1.columns, t1.lines, chrome);
     const BoxSize s2 = text_box_pixels(advance, line_height, t2.columns, t2.lines, chrome);
     return t2.x + s2.width <= kWindowWidth && t2.y + s2.height <= kWindowHeight &&

@@ -35,7 +35,7 @@ enum class Command { none, timu, generate_workbook, daying };
 // x of a widget packed at the top edge: centred across the window's width.
 inline constexpr int kPackedAtTop = -1;
 
-struct WidgetSpec {
+struct WidgetEntry {
     std::string_view name;  // object name, as the commands and tests know it
     WidgetKind kind;
     std::string_view text;
@@ -55,10 +55,10 @@ struct WidgetSpec {
 };
 
 // Every widget in creation order: where two overlap, the later one lies on top.
-std::span<const WidgetSpec> window_widgets();
+std::span<const WidgetEntry> window_widgets();
 
 // The widget of this object name, or nullptr.
-const WidgetSpec* find_widget(std::string_view name);
+const WidgetEntry* find_widget(std::string_view name);
 
 // The web colour keyword as 0xRRGGBB, or -1 for an unknown or empty name.
 int colour_rgb(std::string_view name);
@@ -78,7 +78,7 @@ struct CommandContext {
 };
 
 // Runs the command of `widget` (nothing for Command::none).
-void run_command(const WidgetSpec& widget, CommandContext& context);
+void run_command(const WidgetEntry& widget, CommandContext& context);
 
 // The text boxes are sized in characters and lines of one fixed-width font:
 // the box of `columns` x `lines` at a character advance and line height, plus

@@ -53,10 +53,10 @@ class MainWindow {
 
     void create_fonts();
     void create_widgets();
-    HWND create_widget(const WidgetSpec& spec);
-    void bind(const WidgetSpec& spec, HWND hwnd);
-    void on_click(const WidgetSpec& spec, HWND hwnd);
-    void start_long_command(const WidgetSpec& spec);
+    HWND create_widget(const WidgetEntry& entry);
+    void bind(const WidgetEntry& entry, HWND hwnd);
+    void on_click(const WidgetEntry& entry, HWND hwnd);
+    void start_long_command(const WidgetEntry& entry);
     void finish_long_command();
     void centre_top_banner();
     // Whether the message loop drops this message: input for the window while

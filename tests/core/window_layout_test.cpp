@@ -34,7 +34,7 @@ std::string button_text_for(const std::string& sheet_title) {
 
 TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
     std::vector<std::string> keys;
-    for (const WidgetSpec& w : window_widgets()) {
+    for (const WidgetEntry& w : window_widgets()) {
         if (w.command != Command::generate_workbook) continue;
         const ProblemType* type = catalogue::find_type(w.type_key);
         ASSERT_NE(type, nullptr) << w.name;
@@ -50,7 +50,7 @@ TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
 }
 
 TEST(WindowLayout, NamesAreUniqueAndColoursAreKnownKeywords) {
-    for (const WidgetSpec& w : window_widgets()) {
+    for (const WidgetEntry& w : window_widgets()) {
         EXPECT_EQ(find_widget(w.name), &w) << w.name;
         for (std::string_view c : {w.background, w.foreground}) {
             if (!c.empty()) {
