@@ -75,8 +75,6 @@ LOGFONTW fixed_font_at(int pixels) {
     return lf;
 }
 
-std::wstring wide(std::string_view utf8) { return win::widen(utf8); }
-
 }  // namespace
 
 MainWindow::MainWindow(ProgramState& state, Collaborators collaborators)
@@ -114,12 +112,12 @@ bool MainWindow::create(HINSTANCE instance, int show) {
     constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     RECT frame{0, 0, scaled(kWindowWidth), scaled(kWindowHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const std::wstring title = wide(kWindowTitle);
+    const std::wstring title = win::widen(kWindowTitle);
     hwnd_ = CreateWindowExW(0, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                             instance, this);
     if (hwnd_ == nullptr) return false;
-    wingui::set_object_name(hwnd_, wide(kWindowName));
+    wingui::set_object_name(hwnd_, win::widen(kWindowName));
     // Also as the window's own icons, which the taskbar and Alt+Tab ask for.
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
@@ -180,12 +178,12 @@ void MainWindow::create_fonts() {
 
 void MainWindow::create_widgets() {
     controls_ = std::make_unique<wingui::Controls>(hwnd_);
-    for (const WidgetSpec& spec : window_widgets()) {
-        const HWND hwnd = create_widget(spec);
+    for (const WidgetEntry& entry : window_widgets()) {
+        const HWND hwnd = create_widget(entry);
         if (hwnd == nullptr) continue;
-        wingui::set_object_name(hwnd, wide(spec.name));
-        by_name_[spec.name] = hwnd;
-        bind(spec, hwnd);
+        wingui::set_object_name(hwnd, win::widen(entry.name));
+        by_name_[entry.name] = hwnd;
+        bind(entry, hwnd);
     }
     centre_top_banner();
     generate_context_ = std::make_unique<GenerateContext>(
@@ -194,18 +192,18 @@ void MainWindow::create_widgets() {
         CommandContext{*generate_context_, collaborators_.printer});
 }
 
-HWND MainWindow::create_widget(const WidgetSpec& spec) {
-    const std::wstring text = wide(spec.text);
+HWND MainWindow::create_widget(const WidgetEntry& entry) {
+    const std::wstring text = win::widen(entry.text);
     wingui::Colours colours;
-    if (!spec.background.empty()) {
+    if (!entry.background.empty()) {
         colours = {.set = true,
-                   .background = wingui::web_colour(colour_rgb(spec.background)),
-                   .text = wingui::web_colour(colour_rgb(spec.foreground))};
+                   .background = wingui::web_colour(colour_rgb(entry.background)),
+                   .text = wingui::web_colour(colour_rgb(entry.foreground))};
     }
-    const int x = scaled(std::max(spec.x, 0));
-    const int y = scaled(spec.y);
+    const int x = scaled(std::max(entry.x, 0));
+    const int y = scaled(entry.y);
 
-    switch (spec.kind) {
+    switch (entry.kind) {
         case WidgetKind::label: {
             const SIZE extent = wingui::text_extent(ui_font_, text);
             const int margin = colours.set ? kBannerMargin : 0;
@@ -218,14 +216,14 @@ HWND MainWindow::create_widget(const WidgetSpec& spec) {
         case WidgetKind::text_box: {
             const wingui::FontMetrics m = wingui::font_metrics(box_font_);
             const BoxSize size =
-                text_box_pixels(m.advance, m.line_height, spec.columns, spec.lines, box_chrome_);
+                text_box_pixels(m.advance, m.line_height, entry.columns, entry.lines, box_chrome_);
             const HWND hwnd = controls_->edit({.place = {x, y, size.width, size.height},
                                                .font = box_font_,
                                                .side_margin = kBoxSideMargin});
             if (hwnd == nullptr) return nullptr;
             auto box = std::make_unique<EditTextBox>(hwnd, hwnd_);
-            box->append(spec.text);
-            (spec.name == "t1" ? t1_ : t2_) = std::move(box);
+            box->append(entry.text);
+            (entry.name == "t1" ? t1_ : t2_) = std::move(box);
             return hwnd;
         }
         case WidgetKind::radio_button:
@@ -233,7 +231,7 @@ HWND MainWindow::create_widget(const WidgetSpec& spec) {
             const SIZE extent = wingui::text_extent(ui_font_, text);
             const int box = GetSystemMetrics(SM_CXMENUCHECK);
             const int gap = GetSystemMetrics(SM_CXEDGE) * 2;
-            const bool radio = spec.kind == WidgetKind::radio_button;
+            const bool radio = entry.kind == WidgetKind::radio_button;
             return controls_->button(
                 {.kind = radio ? wingui::ButtonKind::radio : wingui::ButtonKind::check,
                  .text = text,
@@ -242,13 +240,13 @@ HWND MainWindow::create_widget(const WidgetSpec& spec) {
                  .font = ui_font_,
                  .colours = {},
                  .starts_group = radio && radio_buttons_.empty(),
-                 .on_click = [this, &spec](HWND hwnd) { on_click(spec, hwnd); }});
+                 .on_click = [this, &entry](HWND hwnd) { on_click(entry, hwnd); }});
         }
         case WidgetKind::push_button: {
             const wingui::FontMetrics m = wingui::font_metrics(ui_font_);
             const int width =
-                static_cast<int>(std::ceil(spec.columns * m.advance)) + 2 * scaled(kButtonPadX);
-            const int height = spec.lines * m.line_height + 2 * scaled(kButtonPadY);
+                static_cast<int>(std::ceil(entry.columns * m.advance)) + 2 * scaled(kButtonPadX);
+            const int height = entry.lines * m.line_height + 2 * scaled(kButtonPadY);
             return controls_->button(
                 {.kind = wingui::ButtonKind::push,
                  .text = text,
@@ -256,16 +254,16 @@ HWND MainWindow::create_widget(const WidgetSpec& spec) {
                  .font = ui_font_,
                  .colours = colours,
                  .starts_group = false,
-                 .on_click = [this, &spec](HWND hwnd) { on_click(spec, hwnd); }});
+                 .on_click = [this, &entry](HWND hwnd) { on_click(entry, hwnd); }});
         }
     }
     return nullptr;
 }
 
-void MainWindow::bind(const WidgetSpec& spec, HWND hwnd) {
-    if (spec.variable == Binding::none) return;
-    ControlVariable& variable = bound_variable(state_, spec.variable);
-    if (spec.kind == WidgetKind::radio_button) {
+void MainWindow::bind(const WidgetEntry& entry, HWND hwnd) {
+    if (entry.variable == Binding::none) return;
+    ControlVariable& variable = bound_variable(state_, entry.variable);
+    if (entry.kind == WidgetKind::radio_button) {
         if (radio_buttons_.empty()) {
             // One observer for the whole group: exactly the button of the value is on.
             variable.observe([this](int value) {
@@ -274,44 +272,44 @@ void MainWindow::bind(const WidgetSpec& spec, HWND hwnd) {
                                  button_value == value ? BST_CHECKED : BST_UNCHECKED, 0);
             });
         }
-        radio_buttons_.emplace_back(spec.value, hwnd);
-        SendMessageW(hwnd, BM_SETCHECK, variable.get() == spec.value ? BST_CHECKED : BST_UNCHECKED,
+        radio_buttons_.emplace_back(entry.value, hwnd);
+        SendMessageW(hwnd, BM_SETCHECK, variable.get() == entry.value ? BST_CHECKED : BST_UNCHECKED,
                      0);
         return;
     }
     // A check button is ticked exactly when its variable holds the on value.
-    const int on = spec.value;
+    const int on = entry.value;
     SendMessageW(hwnd, BM_SETCHECK, variable.get() == on ? BST_CHECKED : BST_UNCHECKED, 0);
     variable.observe([hwnd, on](int value) {
         SendMessageW(hwnd, BM_SETCHECK, value == on ? BST_CHECKED : BST_UNCHECKED, 0);
     });
 }
 
-void MainWindow::on_click(const WidgetSpec& spec, HWND hwnd) {
+void MainWindow::on_click(const WidgetEntry& entry, HWND hwnd) {
     if (busy_) return;  // the message loop drops input meanwhile; this is the last guard
-    if (spec.variable != Binding::none) {
+    if (entry.variable != Binding::none) {
         const bool checked = SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        ControlVariable& variable = bound_variable(state_, spec.variable);
-        if (spec.kind == WidgetKind::radio_button) {
-            if (checked) variable.set(spec.value);
+        ControlVariable& variable = bound_variable(state_, entry.variable);
+        if (entry.kind == WidgetKind::radio_button) {
+            if (checked) variable.set(entry.value);
         } else {
-            variable.set(checked ? spec.value : 0);
+            variable.set(checked ? entry.value : 0);
         }
     }
-    if (spec.command == Command::none) return;
-    if (is_long_command(spec.command)) {
-        start_long_command(spec);
+    if (entry.command == Command::none) return;
+    if (is_long_command(entry.command)) {
+        start_long_command(entry);
     } else {
-        run_command(spec, *command_context_);
+        run_command(entry, *command_context_);
     }
 }
 
-void MainWindow::start_long_command(const WidgetSpec& spec) {
+void MainWindow::start_long_command(const WidgetEntry& entry) {
     busy_ = true;
     SetPropW(hwnd_, kBusyProperty, reinterpret_cast<HANDLE>(1));
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    worker_ = std::thread([this, &spec] {
-        run_command(spec, *command_context_);
+    worker_ = std::thread([this, &entry] {
+        run_command(entry, *command_context_);
         // Posted after every change the command made to the boxes.
         PostMessageW(hwnd_, kCommandDoneMessage, 0, 0);
     });
@@ -417,9 +415,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
-    const std::wstring title = wide(kWindowTitle);
+    const std::wstring title = win::widen(kWindowTitle);
     if (const Status folder = ensure_output_folder(); !folder) {
-        MessageBoxW(nullptr, wide(folder.message()).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, win::widen(folder.message()).c_str(), title.c_str(),
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -430,7 +429,7 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     state.tishu = 100;
     MainWindow window(state, collaborators);
     if (!window.create(instance, show)) {
-        MessageBoxW(nullptr, wide(win::system_message(GetLastError())).c_str(), title.c_str(),
+        MessageBoxW(nullptr, win::widen(win::system_message(GetLastError())).c_str(), title.c_str(),
                     MB_OK | MB_ICONERROR);
         return 1;
     }

@@ -51,16 +51,7 @@ std::string one_line(std::wstring text) {
 }
 
 // What Windows says about this code, in the user's language, or nothing.
-std::string system_text(HRESULT hr) {
-    wchar_t* buffer = nullptr;
-    const DWORD size = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (size == 0 || buffer == nullptr) return {};
-    std::wstring text(buffer, size);
-    LocalFree(buffer);
-    return one_line(std::move(text));
-}
+std::string system_text(HRESULT hr) { return win::system_text(static_cast<unsigned long>(hr)); }
 
 std::string hex(HRESULT hr) {
     char out[16];

@@ -23,20 +23,27 @@ std::string narrow(std::wstring_view utf16) {
     return utf8;
 }
 
-std::string system_message(unsigned long error) {
-    wchar_t* text = nullptr;
+std::string system_text(unsigned long code) {
+    wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || text == nullptr) return "错误 " + std::to_string(error);
-    std::wstring_view message(text, length);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-            message.back() == L'.' || message.back() == L'。'))
-        message.remove_suffix(1);
-    std::string utf8 = narrow(message);
-    LocalFree(text);
-    return utf8.empty() ? "错误 " + std::to_string(error) : utf8;
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr) return {};
+    std::wstring text(buffer, length);
+    LocalFree(buffer);
+    for (wchar_t& c : text) {
+        if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
+    }
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'.' || text.back() == L'。'))
+        text.pop_back();
+    const std::size_t start = text.find_first_not_of(L' ');
+    return start == std::wstring::npos ? std::string{}
+                                       : narrow(std::wstring_view(text).substr(start));
+}
+
+std::string system_message(unsigned long error) {
+    std::string text = system_text(error);
+    return text.empty() ? "错误 " + std::to_string(error) : text;
 }
 
 }  // namespace tovimo::win

@@ -13,21 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/win_text.hpp"
 namespace {
-
-std::string utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
 
 std::string json_string(std::wstring_view text) {
     std::string out = "\"";
-    for (const char c : utf8(text)) {
+    for (const char c : tovimo::win::narrow(text)) {
         switch (c) {
             case '"':
                 out += "\\\"";

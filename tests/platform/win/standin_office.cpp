@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/win_text.hpp"
 namespace {
 
 using namespace tovimo::standin;
@@ -25,21 +26,11 @@ std::wstring variable(const wchar_t* name) {
     return size > 0 && size < 1024 ? std::wstring(value, size) : std::wstring();
 }
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
-
 void log(const std::wstring& line) {
     const std::wstring path = variable(kLogVariable);
     if (path.empty()) return;
     if (FILE* file = _wfopen(path.c_str(), L"ab")) {
-        const std::string text = utf8(line) + "\n";
+        const std::string text = tovimo::win::narrow(line) + "\n";
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
@@ -103,22 +94,16 @@ struct Member {
 // IDispatch by name only: members are found without regard to case and
 // checked for how they are called and with how many arguments, as a real
 // automation server does.
-class Object : public IDispatch {
+// The reference counting and interface lookup every COM object of the
+// stand-in shares: one interface besides IUnknown, freed at the last release.
+template <class Interface, const IID& kInterfaceId>
+class Counted : public Interface {
   public:
-    Object(const wchar_t* kind, std::vector<Member> members)
-        : kind_(kind), members_(std::move(members)) {
-        InterlockedIncrement(&g_live);
-        InterlockedIncrement(&g_objects);
-    }
-    virtual ~Object() {
-        log(L"release " + kind_);
-        InterlockedDecrement(&g_live);
-        if (InterlockedDecrement(&g_objects) == 0 && g_served) g_served();
-    }
+    virtual ~Counted() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *out = static_cast<IDispatch*>(this);
+        if (iid == IID_IUnknown || iid == kInterfaceId) {
+            *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -131,6 +116,24 @@ class Object : public IDispatch {
         if (left == 0) delete this;
         return left;
     }
+
+  private:
+    LONG refs_ = 1;
+};
+
+class Object : public Counted<IDispatch, IID_IDispatch> {
+  public:
+    Object(const wchar_t* kind, std::vector<Member> members)
+        : kind_(kind), members_(std::move(members)) {
+        InterlockedIncrement(&g_live);
+        InterlockedIncrement(&g_objects);
+    }
+    virtual ~Object() {
+        log(L"release " + kind_);
+        InterlockedDecrement(&g_live);
+        if (InterlockedDecrement(&g_objects) == 0 && g_served) g_served();
+    }
+
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         *count = 0;
         return S_OK;
@@ -211,7 +214,6 @@ class Object : public IDispatch {
     }
 
   private:
-    LONG refs_ = 1;
     std::wstring kind_;
     std::vector<Member> members_;
 };
@@ -295,26 +297,11 @@ class Application final : public Object {
     HWND window_ = nullptr;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public Counted<IClassFactory, IID_IClassFactory> {
   public:
     explicit Factory(const wchar_t* prog_id) : prog_id_(prog_id) { InterlockedIncrement(&g_live); }
     ~Factory() { InterlockedDecrement(&g_live); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = InterlockedDecrement(&refs_);
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
@@ -340,7 +327,6 @@ class Factory final : public IClassFactory {
     }
 
   private:
-    LONG refs_ = 1;
     const wchar_t* prog_id_;
 };
 
