@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/daying.hpp"
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/random_source.hpp"

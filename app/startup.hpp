@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/main_window.hpp"
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 
 class QWidget;
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/status.hpp"
 #include "worksheet/text_box.hpp"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/daying.hpp"
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/generate.hpp"
 
 namespace tovimo {

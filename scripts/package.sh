@@ -35,7 +35,7 @@ echo "package: dist/$deb"
 exe="${TOVIMO_WINDOWS_EXE:-}"
 if [ -z "$exe" ]; then
   bash scripts/build.sh windows
-  exe=build/windows/app/win32/tovimo.exe
+  exe=build/windows/app/win/tovimo.exe
 fi
 [ -f "$exe" ] || { echo "package: $exe missing" >&2; exit 1; }
 makensis -V2 -WX -DVERSION="$version" -DEXE="$(realpath "$exe")" \

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.hpp"
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"

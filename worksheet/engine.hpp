@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/random_source.hpp"
 

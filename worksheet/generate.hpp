@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "fakes.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"

@@ -1,4 +1,4 @@
-#include "app/win32/main_window.hpp"
+#include "app/win/main_window.hpp"
 
 #include <commctrl.h>
 

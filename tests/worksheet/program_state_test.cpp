@@ -1,4 +1,4 @@
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@ against this test's own table, then clicks and types with xdotool and checks
 t1, t2 and the workbooks that land in drive_c/数学题, read back by openpyxl.
 Also starts the program on a drive C where no folder can be made.
 
-    win32_window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG]
+    window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG]
 """
 
 import json

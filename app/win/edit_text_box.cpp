@@ -1,4 +1,4 @@
-#include "app/win32/edit_text_box.hpp"
+#include "app/win/edit_text_box.hpp"
 
 #include <memory>
 

@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/win32/edit_text_box.hpp"
-#include "app/win32/wingui.hpp"
+#include "app/win/edit_text_box.hpp"
+#include "app/win/wingui.hpp"
 #include "core/daying.hpp"
-#include "core/program_state.hpp"
+#include "worksheet/program_state.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
 

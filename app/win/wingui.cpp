@@ -1,4 +1,4 @@
-#include "app/win32/wingui.hpp"
+#include "app/win/wingui.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Tovimo for Windows: arithmetic worksheets for primary-school pupils.
-#include "app/win32/main_window.hpp"
+#include "app/win/main_window.hpp"
 #include "platform/random_source.hpp"
 #include "platform/win/com_printer.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
