@@ -5,11 +5,14 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QString>
 #include <iostream>
 
 #include "app/icon_data.hpp"
+#include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/single_instance.hpp"
 
 namespace tovimo {
 
@@ -56,10 +59,32 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     auto window = std::make_unique<MainWindow>(state, collaborators);
     install_icon(*window);
     window->create_widgets();
+    // The teacher reads this before pressing anything; the about text would
+    // push it out of the three lines the box shows, and the title bar still
+    // carries the version.
+    if (output_folder_blocked()) {
+        if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
+            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder())));
+    }
     return window;
 }
 
+void bring_to_front(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 int run_program(int argc, char** argv, Collaborators collaborators) {
+    // Two copies would write the same workbooks, each printing what the other
+    // saved last: a second start only brings the first one's window forward.
+    SingleInstance instance(QStringLiteral("tovimo"));
+    if (!instance.first()) {
+        const QCoreApplication knocking(argc, argv);
+        if (!instance.knock()) std::cerr << "tovimo: already running\n";
+        return 0;
+    }
     if (const Status folder = ensure_output_folder(); !folder) {
         report_start_failure(argc, argv, folder.message());
         return 1;
@@ -67,6 +92,7 @@ int run_program(int argc, char** argv, Collaborators collaborators) {
     QApplication app(argc, argv);
     ProgramState state;
     const std::unique_ptr<MainWindow> window = build_window(state, collaborators);
+    instance.listen([w = window.get()] { bring_to_front(*w); });
     window->show();
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/folder_messages.hpp"
+
 namespace tovimo {
 
 namespace {
@@ -49,6 +51,24 @@ Status ensure_output_folder() {
         return Status::failure("无法创建输出文件夹 " + folder.string() + "：" + ec.message());
     }
     return Status::success();
+}
+
+std::string shown_output_folder() {
+    return "~/" + std::string(kOutputFolderText.substr(kDrive.size()));
+}
+
+bool output_folder_blocked() {
+    const std::filesystem::path folder = real_path(kOutputFolderText);
+    std::error_code ec;
+    const auto standing = std::filesystem::symlink_status(folder, ec);
+    if (!std::filesystem::exists(standing)) return false;
+    return !std::filesystem::is_directory(std::filesystem::status(folder, ec));
+}
+
+Status prepare_output_folder() {
+    if (output_folder_blocked())
+        return Status::failure(folder_blocked_reason(shown_output_folder()));
+    return ensure_output_folder();
 }
 
 }  // namespace tovimo

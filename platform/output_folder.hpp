@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "worksheet/status.hpp"
@@ -21,5 +22,18 @@ std::filesystem::path workbook_file(std::string_view path_stem);
 // Start-up: creates the output folder with its missing parents when nothing
 // stands at its path; changes nothing when anything stands there.
 Status ensure_output_folder();
+
+// The output folder as the user finds it: "C:/数学题" on Windows, "~/数学题"
+// elsewhere.
+std::string shown_output_folder();
+
+// Whether something other than a folder (a file, a dangling link) stands at
+// the output folder's path, so that no workbook can be saved in it.
+bool output_folder_blocked();
+
+// Before each save into the output folder: a failure naming the file when one
+// stands in its place, and the folder made again when it has gone since
+// start-up (the user moved the file away, as start-up asked).
+Status prepare_output_folder();
 
 }  // namespace tovimo

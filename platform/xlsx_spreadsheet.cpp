@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/output_folder.hpp"
+#include "worksheet/generate.hpp"
 
 namespace tovimo {
 
@@ -356,6 +357,11 @@ Status XlsxSpreadsheet::delete_sheet(std::string_view name) {
 
 Status XlsxSpreadsheet::save_as(std::string_view path_stem) {
     if (!workbook_) return Status::failure("没有打开的工作簿");
+    // A file where the output folder should be is said as such, not as the
+    // system's "not a directory"; a folder gone since start-up is made again.
+    if (path_stem.starts_with(kOutputFolder)) {
+        if (auto s = prepare_output_folder(); !s) return s;
+    }
     return write_file(*workbook_, workbook_file(path_stem));
 }
 

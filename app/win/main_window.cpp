@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 
+#include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/win/single_instance_win.hpp"
 #include "platform/win/win_text.hpp"
 
 namespace tovimo::win32 {
@@ -414,7 +416,19 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
+void MainWindow::show_status(std::string_view text) {
+    t1_->empty();
+    t1_->append(text);
+}
+
 int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
+    // Two copies would write the same workbooks, each printing what the other
+    // saved last: a second start only brings the first one's window forward.
+    const win::SingleInstance single(L"Tovimo");
+    if (!single.first()) {
+        single.bring_forward(kWindowClass);
+        return 0;
+    }
     const std::wstring title = win::widen(kWindowTitle);
     if (const Status folder = ensure_output_folder(); !folder) {
         MessageBoxW(nullptr, win::widen(folder.message()).c_str(), title.c_str(),
@@ -433,6 +447,9 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
                     MB_OK | MB_ICONERROR);
         return 1;
     }
+    // Read before anything is pressed; the about text would push it out of
+    // the three lines the box shows, and the title bar keeps the version.
+    if (output_folder_blocked()) window.show_status(folder_blocked_notice(shown_output_folder()));
     return window.run();
 }
 

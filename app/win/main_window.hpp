@@ -14,9 +14,9 @@
 #include "app/win/edit_text_box.hpp"
 #include "app/win/wingui.hpp"
 #include "core/daying.hpp"
-#include "worksheet/program_state.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/program_state.hpp"
 
 namespace tovimo::win32 {
 
@@ -46,6 +46,9 @@ class MainWindow {
 
     // Runs the message loop until the window is closed; the exit code.
     int run();
+
+    // Puts `text` in t1 in place of what it holds (start-up's warnings).
+    void show_status(std::string_view text);
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -88,6 +91,8 @@ class MainWindow {
 
 // The whole program: the output folder, the window and its message loop. An
 // output folder that cannot be made is said in a message box; exit code 1.
+// While the program runs for this user, a second start brings that window to
+// the front and ends (exit code 0) without a window of its own.
 int run_program(HINSTANCE instance, int show, Collaborators collaborators);
 
 }  // namespace tovimo::win32

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/win/win_text.hpp"
 
@@ -56,5 +57,20 @@ Status ensure_folder(std::string_view utf8_path) {
 }  // namespace win
 
 Status ensure_output_folder() { return win::ensure_folder(kOutputFolderText); }
+
+std::string shown_output_folder() { return std::string(kOutputFolderText); }
+
+bool output_folder_blocked() {
+    // A folder, or a link to one, has the directory attribute; so has a
+    // dangling folder link, which the save then reports in its own words.
+    const DWORD attributes = GetFileAttributesW(win::widen(kOutputFolderText).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Status prepare_output_folder() {
+    if (output_folder_blocked())
+        return Status::failure(folder_blocked_reason(shown_output_folder()));
+    return ensure_output_folder();
+}
 
 }  // namespace tovimo

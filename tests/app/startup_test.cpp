@@ -1,7 +1,8 @@
 // Start-up for real: the icon beside a user's files in the working folder, a working folder the
-// program may not write to, an output folder that cannot be made, and the
-// program itself reaching its event loop. Runs as an unprivileged user, so a
-// read-only folder really is read-only.
+// program may not write to, an output folder that cannot be made or has a file
+// in its place, the program itself reaching its event loop, and a second start
+// while it runs. Runs as an unprivileged user, so a read-only folder really is
+// read-only.
 
 #include "app/startup.hpp"
 
@@ -10,9 +11,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,8 +25,11 @@
 #include <memory>
 
 #include "app/icon_data.hpp"
+#include "core/folder_messages.hpp"
 #include "platform/random_source.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
+#include "worksheet/generate.hpp"
 
 using namespace tovimo;
 
@@ -74,10 +82,22 @@ class StartupTest : public QObject {
     void read_only_working_folder_still_reaches_the_event_loop();
     void program_runs_from_a_read_only_working_folder();
     void program_reports_an_output_folder_it_cannot_create();
+    void a_file_in_place_of_the_output_folder_is_said_until_it_is_moved();
+    void second_start_brings_the_minimised_window_forward_and_ends();
+    void start_after_a_crash_runs_data();
+    void start_after_a_crash_runs();
 
   private:
     std::unique_ptr<MainWindow> build(ProgramState& state) {
         return build_window(state, {spreadsheet_, printer_, random_});
+    }
+
+    // The program started as the user would, with the test's HOME and runtime folder.
+    static void start_program(QProcess& program) {
+        program.setWorkingDirectory(QDir::tempPath());
+        program.setProgram(tovimo_executable());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start();
     }
 
     std::unique_ptr<QTemporaryDir> scratch_;
@@ -96,6 +116,11 @@ void StartupTest::init() {
     scratch_ = std::make_unique<QTemporaryDir>();
     QVERIFY(scratch_->isValid());
     qputenv("HOME", QFile::encodeName(folder_of("home", *scratch_)));
+    // The user's runtime folder, where the running copy keeps its lock: the
+    // test's own, never the machine's.
+    const QString run = folder_of("run", *scratch_);
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
 }
 
 void StartupTest::cleanup() {
@@ -247,6 +272,111 @@ void StartupTest::program_reports_an_output_folder_it_cannot_create() {
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(error.contains(home + QStringLiteral("/数学题")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("Not a directory")), qPrintable(error));
+}
+
+// A teacher's file named 数学题 where the folder should be: start-up says so in
+// t1, each generation says the same cause, and once the file is moved away the
+// next press makes the folder and the workbook without a restart.
+void StartupTest::a_file_in_place_of_the_output_folder_is_said_until_it_is_moved() {
+    const QString folder = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/数学题");
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.write("a teacher's notes");
+    blocker.close();
+
+    ProgramState state;
+    auto window = build(state);
+    auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"));
+    QVERIFY(t1 != nullptr);
+    QCOMPARE(t1->toPlainText().toStdString(), folder_blocked_notice("~/数学题"));
+
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("b_in10_jia"));
+    QVERIFY(button != nullptr);
+    QSignalSpy finished(window.get(), &MainWindow::command_finished);
+    button->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(t1->toPlainText().toStdString(), "生成失败：" + folder_blocked_reason("~/数学题"));
+    QVERIFY(state.readyfor_print.empty());
+    QVERIFY(blocker.open(QIODevice::ReadOnly));
+    QCOMPARE(blocker.readAll(), QByteArray("a teacher's notes"));
+    blocker.close();
+
+    QVERIFY(blocker.rename(folder + QStringLiteral(".txt")));
+    button->click();
+    QVERIFY(finished.wait(20000));
+    const std::string stem = "C:/数学题/10以内加法100题";
+    QCOMPARE(t1->toPlainText().toStdString(), confirmation_line(stem));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/10以内加法100题.xlsx")));
+}
+
+// The first copy is this test's window, minimised; the program started again
+// knocks, the window comes back restored and active, and the second start ends
+// within 5 s having made nothing (not even the output folder).
+void StartupTest::second_start_brings_the_minimised_window_forward_and_ends() {
+    SingleInstance first(QStringLiteral("tovimo"));
+    QVERIFY(first.first());
+    ProgramState state;
+    auto window = build(state);
+    QVERIFY(first.listen([w = window.get()] { bring_to_front(*w); }));
+    window->show();
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+
+    QProcess second;
+    QElapsedTimer clock;
+    clock.start();
+    start_program(second);
+    QVERIFY(second.waitForFinished(5000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY(!window->isMinimized());
+    QTRY_VERIFY(window->isActiveWindow());
+    QVERIFY(window->isVisible());
+    QVERIFY2(!QDir(QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/数学题")).exists(),
+             "the second start made the output folder");
+}
+
+void StartupTest::start_after_a_crash_runs_data() {
+    QTest::addColumn<bool>("other_user");  // the next start under another user's runtime folder
+    QTest::newRow("after a crash, the lock and socket left behind") << false;
+    QTest::newRow("another user while it runs") << true;
+}
+
+// A copy that was killed leaves its lock file and socket; the next start takes
+// them over and runs, and a start after that knocks on it. Another user has a
+// runtime folder of their own and runs their own copy meanwhile.
+void StartupTest::start_after_a_crash_runs() {
+    QFETCH(bool, other_user);
+    const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    QProcess crashed;
+    start_program(crashed);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 10000);
+    if (!other_user) {
+        crashed.kill();
+        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(QFile::exists(run + QStringLiteral("/tovimo.lock")));
+    } else {
+        const QString other = folder_of("run-other", *scratch_);
+        QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other));
+    }
+
+    QProcess next;
+    start_program(next);
+    QVERIFY2(!next.waitForFinished(3000), "the next start ended instead of running");
+
+    QProcess later;
+    start_program(later);
+    QVERIFY(later.waitForFinished(5000));
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(next.state(), QProcess::Running);
+
+    for (QProcess* program : {&next, &crashed}) {
+        if (program->state() == QProcess::NotRunning) continue;
+        program->terminate();
+        QVERIFY(program->waitForFinished(10000));
+    }
 }
 
 QTEST_MAIN(StartupTest)

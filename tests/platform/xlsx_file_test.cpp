@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "core/folder_messages.hpp"
 #include "workbook_test_support.hpp"
 
 namespace tovimo::testing {
@@ -107,6 +108,17 @@ TEST_F(WorkbookFileTest, ALaterSaveReplacesTheWorkbookWhole) {
     EXPECT_EQ(openpyxl_dump(file), expected_dump(type, replay_lists(type, 1, 2), false));
 }
 
+// The folder removed while the program runs (or a file in its way moved off,
+// as start-up asked): the next save makes it again.
+TEST_F(WorkbookFileTest, AFolderGoneSinceStartUpIsMadeAgain) {
+    const ProblemType& type = catalogue::in10_jia;
+    fs::remove_all(folder());
+    Generation generation;
+    generation.run(type, 1, false, 1);
+    EXPECT_EQ(generation.t1.text, confirmation_line(workbook_path_stem(type, 100)));
+    EXPECT_TRUE(fs::is_regular_file(workbook_file(workbook_path_stem(type, 100))));
+}
+
 // A real spreadsheet application opens every workbook and prints each sheet
 // on one page (with the Carlito font installed; without it a sheet spills onto
 // two pages). One LibreOffice run converts the whole table.
@@ -156,6 +168,10 @@ TEST_F(WorkbookFileTest, LibreOfficePrintsEachSheetOnOnePage) {
 
 constexpr uid_t kNobody = 65534;
 
+std::string saving_workbook(const fs::path&, const fs::path& workbook) {
+    return "生成失败：无法保存 " + workbook.string() + "：";
+}
+
 struct SaveFailure {
     const char* name;
     // Puts the obstacle in place: home, output folder, workbook file.
@@ -164,6 +180,8 @@ struct SaveFailure {
     bool unprivileged;       // root may write anywhere; the save then runs as nobody
     rlim_t file_size_limit;  // bytes the save may write, 0 for no limit
     const char* reason;      // the system's reason that the line names
+    // How the line starts: by default it names the workbook that was not saved.
+    std::string (*says)(const fs::path& folder, const fs::path& workbook) = saving_workbook;
 };
 void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
 
@@ -245,7 +263,7 @@ TEST_P(SaveFailureTest, ShowsTheFailureAndChangesNoFile) {
 
     const auto [t1, readyfor_print_after] = generate_in_child(generation, c);
 
-    EXPECT_THAT(t1, StartsWith("生成失败：无法保存 " + workbook.string() + "："));
+    EXPECT_THAT(t1, StartsWith(c.says(folder(), workbook)));
     EXPECT_THAT(t1, HasSubstr(c.reason));
     EXPECT_EQ(t1.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(readyfor_print_after, readyfor_print);
@@ -260,12 +278,25 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::remove_all(folder);
                                       std::ofstream(folder) << "not a folder";
                                   },
-                                  false, false, 0, "Not a directory"},
-                      SaveFailure{"FolderGone",
-                                  [](const fs::path&, const fs::path& folder, const fs::path&) {
-                                      fs::remove_all(folder);
-                                  },
-                                  false, false, 0, "No such file or directory"},
+                                  false, false, 0, "",
+                                  [](const fs::path&, const fs::path&) {
+                                      // The cause, not the system's "Not a directory".
+                                      return "生成失败：" + folder_blocked_reason("~/数学题");
+                                  }},
+                      // Gone since start-up, and the home folder now read-only.
+                      SaveFailure{
+                          "FolderGoneAndCannotBeMadeAgain",
+                          [](const fs::path& home, const fs::path& folder, const fs::path&) {
+                              fs::remove_all(folder);
+                              if (::geteuid() == 0) {
+                                  ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
+                              }
+                              fs::permissions(home, fs::perms(0555));
+                          },
+                          false, true, 0, "Permission denied",
+                          [](const fs::path& folder, const fs::path&) {
+                              return "生成失败：无法创建输出文件夹 " + folder.string() + "：";
+                          }},
                       SaveFailure{"ReadOnlyFolderWithAnEarlierWorkbook",
                                   [](const fs::path&, const fs::path& folder, const fs::path&) {
                                       if (::geteuid() == 0) {

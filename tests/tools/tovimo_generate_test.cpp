@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "catalogue/catalogue.hpp"
+#include "core/folder_messages.hpp"
 #include "platform/workbook_test_support.hpp"
 
 namespace tovimo::testing {
@@ -79,8 +80,8 @@ TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
     std::ofstream(folder()) << "not a folder";
     const CommandResult result = run_command(tool() + " in10_jia --allow-zero 2>/dev/null");
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_THAT(result.output, StartsWith("生成失败：无法保存 "));
-    EXPECT_THAT(result.output, HasSubstr("Not a directory\n----\n"));
+    EXPECT_THAT(result.output,
+                StartsWith("生成失败：" + folder_blocked_reason("~/数学题") + "\n----\n"));
 }
 
 struct BadArguments {

@@ -2,6 +2,8 @@
 // test. Usage:
 //   ui_probe dump TITLE      every control of the window as JSON on stdout
 //   ui_probe close TITLE     asks the window to close
+//   ui_probe minimize TITLE  minimises the window, as its title bar's button does
+//   ui_probe count TITLE     how many visible top-level windows have that title
 // Exit code 2 when no window has that title.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -149,24 +151,52 @@ int dump(HWND top) {
                 std::to_string(client.right) + ", " + std::to_string(client.bottom) + "]" +
                 ", \"busy\": " + (GetPropW(top, L"tovimo.busy") != nullptr ? "true" : "false") +
                 ", \"icon\": " + (icon ? "true" : "false") +
-                ", \"small_icon\": " + (small_icon ? "true" : "false") + ", \"controls\": [";
+                ", \"small_icon\": " + (small_icon ? "true" : "false") +
+                ", \"iconic\": " + (IsIconic(top) ? "true" : "false") +
+                ", \"foreground\": " + (GetForegroundWindow() == top ? "true" : "false") +
+                ", \"controls\": [";
     EnumChildWindows(top, each_child, reinterpret_cast<LPARAM>(&probe));
     probe.out += "]}\n";
     write_out(probe.out);
     return 0;
 }
 
+struct Count {
+    std::wstring_view title;
+    int windows = 0;
+};
+
+BOOL CALLBACK each_top(HWND hwnd, LPARAM lparam) {
+    auto* count = reinterpret_cast<Count*>(lparam);
+    wchar_t text[256];
+    const int n = GetWindowTextW(hwnd, text, 256);
+    if (IsWindowVisible(hwnd) &&
+        std::wstring_view(text, static_cast<std::size_t>(n)) == count->title)
+        ++count->windows;
+    return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
-        write_out("usage: ui_probe dump|close TITLE\n");
+        write_out("usage: ui_probe dump|close|minimize|count TITLE\n");
         return 64;
     }
     const std::wstring_view command = argv[1];
+    if (command == L"count") {
+        Count count{argv[2]};
+        EnumWindows(each_top, reinterpret_cast<LPARAM>(&count));
+        write_out(std::to_string(count.windows) + "\n");
+        return 0;
+    }
     const HWND top = FindWindowW(nullptr, argv[2]);
     if (top == nullptr) return 2;
     if (command == L"dump") return dump(top);
     if (command == L"close") return PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (command == L"minimize") {
+        ShowWindow(top, SW_MINIMIZE);
+        return IsIconic(top) ? 0 : 1;
+    }
     return 64;
 }

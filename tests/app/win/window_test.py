@@ -6,7 +6,8 @@ Starts tovimo.exe in the Wine prefix and on the X display of the environment
 control with ui_probe.exe (a Windows program walking the window), checks them
 against this test's own table, then clicks and types with xdotool and checks
 t1, t2 and the workbooks that land in drive_c/数学题, read back by openpyxl.
-Also starts the program on a drive C where no folder can be made.
+Also starts the program on a drive C where no folder can be made, with a file
+where the folder should be, and a second time while it runs.
 
     window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG]
 """
@@ -161,6 +162,14 @@ class Wine:
         time.sleep(0.3)
         return self.wait_idle()
 
+    def probe_run(self, command):
+        """ui_probe COMMAND TITLE: its exit code and what it printed."""
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run(["wine", self.probe, command, TITLE], stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=subprocess.DEVNULL).returncode
+            out.seek(0)
+            return code, out.read().decode("utf-8").strip()
+
     def close(self):
         if self.process is None or self.process.poll() is not None:
             return None if self.process is None else self.process.returncode
@@ -232,6 +241,84 @@ wait $program
 echo "exit $?" >"$private/exit"
 wineserver -k
 """
+
+
+def columns(line):
+    """Columns in the status box: a Chinese character or full-width mark takes two."""
+    return sum(2 if len(ch.encode("utf-8")) >= 3 else 1 for ch in line)
+
+
+class BlockedFolderTest(unittest.TestCase):
+    """A teacher's file named 数学题 stands where the output folder should be."""
+
+    def test_the_file_is_said_at_start_and_by_each_generation_until_moved(self):
+        wine = Wine(EXE, PROBE)
+        if wine.output.exists():
+            self.skipTest("C:/数学题 is there already")
+        moved = wine.output.with_name("数学题.txt")
+        wine.output.write_bytes(b"a teacher's notes")
+        try:
+            lines = wine.controls(wine.start())["t1"]["text"].split("\r\n")
+            self.assertEqual(len(lines), 2, lines)
+            self.assertTrue(lines[0].startswith("题目无法保存：C:/数学题 不是文件夹"), lines)
+            self.assertIn("名为“数学题”的文件", lines[0])
+            self.assertIn("改名或移走", lines[0])
+            self.assertIn("不必重新打开", lines[1])
+            cause = lines[0][len("题目无法保存："):]
+
+            t1 = wine.controls(wine.run_command("b_in10_jia"))["t1"]["text"]
+            self.assertEqual(t1, "生成失败：" + cause, "the same cause, not the system's")
+            for line in lines + [t1]:
+                self.assertLessEqual(columns(line), 90, line)
+            self.assertEqual(wine.output.read_bytes(), b"a teacher's notes")
+
+            # Moved away as asked: the next press makes the folder, no restart.
+            wine.output.rename(moved)
+            t1 = wine.controls(wine.run_command("b_in10_jia"))["t1"]["text"]
+            self.assertEqual(t1, confirmation("C:/数学题/10以内加法100题"))
+            self.assertTrue((wine.output / "10以内加法100题.xlsx").is_file())
+        finally:
+            code = wine.close()
+            moved.unlink(missing_ok=True)
+            if wine.output.is_dir():
+                shutil.rmtree(wine.output)
+            else:
+                wine.output.unlink(missing_ok=True)
+        self.assertEqual(code, 0)
+
+
+class OneWindowTest(unittest.TestCase):
+    """Started again while it runs: the running window comes forward, nothing else."""
+
+    def test_a_second_start_restores_the_window_and_ends(self):
+        wine = Wine(EXE, PROBE)
+        made_output_folder = not wine.output.exists()
+        try:
+            wine.start()
+            self.assertEqual(wine.probe_run("minimize")[0], 0)
+            self.assertTrue(wine.dump()["iconic"])
+
+            started = time.time()
+            second = subprocess.run(["wine", EXE], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    timeout=60)
+            elapsed = time.time() - started
+            self.assertEqual(second.returncode, 0)
+            self.assertLess(elapsed, 5, "the second start took %.1f s to end" % elapsed)
+
+            self.assertEqual(wine.probe_run("count"), (0, "1"), "exactly one window")
+            deadline = time.time() + 5
+            while wine.dump()["iconic"] and time.time() < deadline:
+                time.sleep(0.2)
+            window = wine.dump()
+            self.assertFalse(window["iconic"], "still minimised")
+            self.assertTrue(window["foreground"], "not in front")
+            self.assertIsNone(wine.process.poll(), "the first copy ended")
+        finally:
+            code = wine.close()
+            if made_output_folder and wine.output.is_dir() and not any(wine.output.iterdir()):
+                wine.output.rmdir()
+        self.assertEqual(code, 0)
 
 
 class StartFailureTest(unittest.TestCase):

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovimo {
+
+// What both windows say when a file stands where the output folder should be.
+// `folder` is the folder as the user finds it on this system ("C:/数学题" on
+// Windows); the file's name is its last part.
+
+// The cause a failing generation gives after "生成失败：": what is in the way
+// and what to do about it, on one line.
+std::string folder_blocked_reason(std::string_view folder);
+
+// What t1 shows at start instead of the about text: that no workbook can be
+// saved, the cause, and that the program need not be started again once the
+// file is out of the way.
+std::string folder_blocked_notice(std::string_view folder);
+
+}  // namespace tovimo

@@ -1,0 +1,76 @@
+// What the windows say when a file stands where the output folder should be:
+// the cause names the file and what to do, and every line fits the status box.
+
+#include "core/folder_messages.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tovimo {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Columns of a UTF-8 line in the status box: a Chinese character or
+// full-width mark takes two.
+int columns(const std::string& line) {
+    int width = 0;
+    for (const unsigned char c : line) {
+        if (c < 0x80) {
+            ++width;
+        } else if (c >= 0xE0) {
+            width += 2;
+        } else if (c >= 0xC0) {
+            ++width;
+        }
+    }
+    return width;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct FolderRow {
+    const char* name;
+    const char* folder;  // as the user finds it
+};
+void PrintTo(const FolderRow& row, std::ostream* os) { *os << row.name; }
+
+class FolderBlocked : public ::testing::TestWithParam<FolderRow> {};
+
+TEST_P(FolderBlocked, TheCauseNamesTheFileAndWhatToDoOnOneLine) {
+    const std::string reason = folder_blocked_reason(GetParam().folder);
+    EXPECT_THAT(reason, StartsWith(std::string(GetParam().folder) + " "));
+    EXPECT_THAT(reason, HasSubstr("不是文件夹"));
+    EXPECT_THAT(reason, HasSubstr("名为“数学题”的文件"));
+    EXPECT_THAT(reason, HasSubstr("改名或移走"));
+    EXPECT_EQ(reason.find('\n'), std::string::npos);
+    const std::string line = "生成失败：" + reason;
+    EXPECT_LE(columns(line), 90) << line;
+}
+
+TEST_P(FolderBlocked, TheStartNoticeSaysTheSameCauseWithinTheStatusBox) {
+    const std::string notice = folder_blocked_notice(GetParam().folder);
+    const std::vector<std::string> lines = lines_of(notice);
+    ASSERT_EQ(lines.size(), 2u) << notice;  // the status box shows three
+    EXPECT_EQ(lines[0], "题目无法保存：" + folder_blocked_reason(GetParam().folder));
+    EXPECT_THAT(lines[1], HasSubstr("不必重新打开"));
+    for (const std::string& line : lines) EXPECT_LE(columns(line), 90) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderBlocked,
+                         ::testing::Values(FolderRow{"Windows", "C:/数学题"},
+                                           FolderRow{"HomeFolder", "~/数学题"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovimo
