@@ -61,7 +61,7 @@ wine_screen_start() {
     fi
   done
   [ -n "$display" ] || { echo "wine-prefix: no free display number" >&2; return 1; }
-  Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$WINE_SCRATCH/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 ${WINE_SCREEN_SIZE:-1600x900}x24 -nolisten tcp >"$WINE_SCRATCH/xvfb.log" 2>&1 &
   wine_xvfb_pid=$!
   export DISPLAY="$display"
   for _ in $(seq 1 100); do
