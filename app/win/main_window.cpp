@@ -326,9 +326,9 @@ wingui::Place MainWindow::place_of(const WidgetEntry& entry) const {
             const SIZE extent = wingui::text_extent(ui_font_, text);
             const int box = wingui::system_metric(SM_CXMENUCHECK, dpi_);
             const int text_offset = wingui::text_extent(ui_font_, L"0").cx;
-            const int gap = wingui::system_metric(SM_CXEDGE, dpi_) * 2;
-            return {x, y, box + text_offset + extent.cx + gap,
-                    std::max<int>(extent.cy, box) + 2 * wingui::system_metric(SM_CYEDGE, dpi_)};
+            const int edge = wingui::system_metric(SM_CXEDGE, dpi_);
+            return {x, y, box + text_offset + extent.cx + edge,
+                    std::max<int>(extent.cy, box) + 2 * edge};
         }
         case WidgetKind::push_button: {
             const wingui::FontMetrics m = wingui::font_metrics(ui_font_);

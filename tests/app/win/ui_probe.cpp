@@ -8,7 +8,6 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -106,8 +105,11 @@ std::string text_metrics_json(HWND hwnd, std::wstring_view text) {
     GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
     DeleteObject(font);
-    return ", \"extent\": [" + std::to_string(extent.cx) + ", " + std::to_string(extent.cy) +
+    return ", \"font_px\": " + std::to_string(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight) +
+           ", \"extent\": [" + std::to_string(extent.cx) + ", " + std::to_string(extent.cy) +
            "], \"zero_width\": " + std::to_string(zero.cx) +
            ", \"font_height\": " + std::to_string(tm.tmHeight);
 }
@@ -167,6 +169,14 @@ struct Probe {
             out += "], \"first_visible_line\": " +
                    std::to_string(SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0)) +
                    ", \"line_count\": " + std::to_string(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
+            SCROLLINFO scroll{};
+            scroll.cbSize = sizeof scroll;
+            scroll.fMask = SIF_ALL;
+            if (GetScrollInfo(hwnd, SB_VERT, &scroll) != FALSE) {
+                out += ", \"scroll\": [" + std::to_string(scroll.nMin) + ", " +
+                       std::to_string(scroll.nMax) + ", " + std::to_string(scroll.nPage) + ", " +
+                       std::to_string(scroll.nPos) + "]";
+            }
         }
         out += "}";
     }
@@ -187,15 +197,13 @@ void write_out(const std::string& text) {
 // The window's scale and what the system draws at it: the check box and the
 // scroll bar widths, the edge of a control; and the work area.
 std::string dpi_json(HWND top) {
-    // Wine tells the scale of another process's window as 100 %: the
-    // metrics are taken at the larger of the window's and the system's.
-    const UINT dpi = std::max(tovimo::wingui::window_dpi(top), tovimo::wingui::system_dpi());
+    // Wine tells no true scale of another process's window: the metrics are
+    // taken at the system's, which under Wine is its one monitor's.
+    const UINT dpi = tovimo::wingui::system_dpi();
     RECT window{};
     GetWindowRect(top, &window);
     const RECT area = tovimo::wingui::work_area(window);
-    return ", \"dpi\": " + std::to_string(dpi) +
-           ", \"system_dpi\": " + std::to_string(tovimo::wingui::system_dpi()) +
-           ", \"check_box\": " +
+    return ", \"system_dpi\": " + std::to_string(dpi) + ", \"check_box\": " +
            std::to_string(tovimo::wingui::system_metric(SM_CXMENUCHECK, dpi)) +
            ", \"scroll_bar\": " + std::to_string(tovimo::wingui::system_metric(SM_CXVSCROLL, dpi)) +
            ", \"edge\": " + std::to_string(tovimo::wingui::system_metric(SM_CXEDGE, dpi)) +
