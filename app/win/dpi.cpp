@@ -39,23 +39,31 @@ UINT system_dpi() {
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
+namespace {
+
+UINT dpi_of(HMONITOR monitor) {
+    static const auto for_monitor =
+        find_function<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
+    UINT x = 0;
+    UINT y = 0;
+    if (for_monitor != nullptr && SUCCEEDED(for_monitor(monitor, kEffectiveDpi, &x, &y)) && y > 0)
+        return y;
+    return system_dpi();
+}
+
+}  // namespace
+
 UINT window_dpi(HWND hwnd) {
     static const auto for_window =
         find_function<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
     if (for_window != nullptr) {
         if (const UINT dpi = for_window(hwnd); dpi > 0) return dpi;
     }
-    static const auto for_monitor =
-        find_function<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
-    if (for_monitor != nullptr) {
-        UINT x = 0;
-        UINT y = 0;
-        if (SUCCEEDED(for_monitor(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), kEffectiveDpi,
-                                  &x, &y)) &&
-            y > 0)
-            return y;
-    }
-    return system_dpi();
+    return dpi_of(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+}
+
+UINT monitor_dpi(const RECT& rect) {
+    return dpi_of(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST));
 }
 
 RECT window_rect_for_client(RECT client, DWORD style, DWORD ex_style, UINT dpi) {

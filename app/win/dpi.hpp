@@ -18,6 +18,9 @@ UINT system_dpi();
 // Pixels per inch of the monitor the window stands on.
 UINT window_dpi(HWND hwnd);
 
+// Pixels per inch of the monitor nearest `rect`, for a window yet to be made.
+UINT monitor_dpi(const RECT& rect);
+
 // The window rectangle around a client rectangle, with the frame drawn at `dpi`.
 RECT window_rect_for_client(RECT client, DWORD style, DWORD ex_style, UINT dpi);
 

@@ -109,20 +109,25 @@ bool MainWindow::create(HINSTANCE instance, int show) {
     wc.lpszClassName = kWindowClass;
     if (RegisterClassExW(&wc) == 0) return false;
 
-    // Made hidden first: its monitor's scale decides every size.
+    // Made at its size for the scale of the monitor it opens on (the
+    // primary one), then laid out at the scale of the monitor it stands on.
+    const RECT primary{0, 0, 1, 1};
+    dpi_ = wingui::monitor_dpi(primary);
+    scale_ = layout_dpi(dpi_, primary);
+    const SIZE planned = frame_size();
     const std::wstring title = win::widen(kWindowTitle);
     hwnd_ =
         CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                        kWindowWidth, kWindowHeight, nullptr, nullptr, instance, this);
+                        planned.cx, planned.cy, nullptr, nullptr, instance, this);
     if (hwnd_ == nullptr) return false;
     wingui::set_object_name(hwnd_, win::widen(kWindowName));
-    dpi_ = wingui::window_dpi(hwnd_);
-    RECT at{};
-    GetWindowRect(hwnd_, &at);
-    scale_ = layout_dpi(dpi_, at);
     // Also as the window's own icons, which the taskbar and Alt+Tab ask for.
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+    RECT at{};
+    GetWindowRect(hwnd_, &at);
+    dpi_ = wingui::window_dpi(hwnd_);
+    scale_ = layout_dpi(dpi_, at);
 
     create_fonts();
     create_widgets();
@@ -133,7 +138,9 @@ bool MainWindow::create(HINSTANCE instance, int show) {
     const RECT area = wingui::work_area(at);
     const int x = std::max<int>(area.left, std::min<int>(at.left, area.right - frame.cx));
     const int y = std::max<int>(area.top, std::min<int>(at.top, area.bottom - frame.cy));
-    SetWindowPos(hwnd_, nullptr, x, y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (x != at.left || y != at.top || frame.cx != at.right - at.left ||
+        frame.cy != at.bottom - at.top)
+        SetWindowPos(hwnd_, nullptr, x, y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd_, show);
     UpdateWindow(hwnd_);
     return true;

@@ -191,7 +191,9 @@ class Wine:
         deadline = time.time() + 120
         while time.time() < deadline:
             window = self.dump(check=False)
-            if window is not None and len(window["controls"]) == len(CREATION_ORDER):
+            # Shown, once laid out at its monitor's scale.
+            if (window is not None and len(window["controls"]) == len(CREATION_ORDER)
+                    and all(c["visible"] for c in window["controls"])):
                 return window
             if self.process.poll() is not None:
                 raise AssertionError("tovimo.exe ended with %d" % self.process.returncode)
