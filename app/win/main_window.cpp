@@ -141,6 +141,7 @@ bool MainWindow::create(HINSTANCE instance, int show) {
     if (x != at.left || y != at.top || frame.cx != at.right - at.left ||
         frame.cy != at.bottom - at.top)
         SetWindowPos(hwnd_, nullptr, x, y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    fit_client_area();
     ShowWindow(hwnd_, show);
     UpdateWindow(hwnd_);
     return true;
@@ -157,6 +158,20 @@ int MainWindow::layout_dpi(UINT dpi, const RECT& where) const {
         if (frame.right - frame.left <= room_x && frame.bottom - frame.top <= room_y) return scale;
     }
     return kSmallestLayoutDpi;
+}
+
+// The frame as drawn may differ from the one computed for the scale (a system
+// that draws frames at one scale for all monitors): the client area decides.
+void MainWindow::fit_client_area() {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int dx = scaled(kWindowWidth) - client.right;
+    const int dy = scaled(kWindowHeight) - client.bottom;
+    if (dx == 0 && dy == 0) return;
+    RECT frame{};
+    GetWindowRect(hwnd_, &frame);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE MainWindow::frame_size() const {
@@ -357,6 +372,7 @@ void MainWindow::on_dpi_changed(UINT dpi, const RECT& suggested) {
     const SIZE frame = frame_size();
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    fit_client_area();
     centre_top_banner();
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

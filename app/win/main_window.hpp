@@ -55,6 +55,7 @@ class MainWindow {
     // own, or less where the window would not fit its work area.
     int layout_dpi(UINT dpi, const RECT& where) const;
     SIZE frame_size() const;
+    void fit_client_area();
     void create_fonts();
     void create_widgets();
     HWND create_widget(const WidgetEntry& entry);
