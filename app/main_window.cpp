@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QString>
 #include <cmath>
@@ -54,12 +55,12 @@ QSize button_size(const QFont& font, int columns, int lines) {
             static_cast<int>(std::ceil(lines * metrics.lineSpacing())) + 2 * kButtonPadY};
 }
 
-QSize box_size(const QFont& font, const WidgetEntry& entry, int chrome) {
+QSize box_size(const QFont& font, const WidgetEntry& entry, int chrome, int scroll_bar) {
     const QFontMetricsF metrics(font);
     const BoxSize size = text_box_pixels(metrics.horizontalAdvance(QLatin1Char('0')),
                                          static_cast<int>(std::ceil(metrics.lineSpacing())),
                                          entry.columns, entry.lines, chrome);
-    return {size.width, size.height};
+    return {size.width + (entry.scrolls ? scroll_bar : 0), size.height};
 }
 
 bool is_input(const QEvent* event) {
@@ -82,14 +83,15 @@ bool is_input(const QEvent* event) {
 
 }  // namespace
 
-QFont text_box_font(int chrome) {
+QFont text_box_font(int chrome, int scroll_bar) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     constexpr int kSmallestPixelSize = 6;
     for (int px = QFontInfo(font).pixelSize(); px > kSmallestPixelSize; --px) {
         font.setPixelSize(px);
         const QFontMetricsF metrics(font);
         if (text_boxes_fit(metrics.horizontalAdvance(QLatin1Char('0')),
-                           static_cast<int>(std::ceil(metrics.lineSpacing())), chrome)) {
+                           static_cast<int>(std::ceil(metrics.lineSpacing())), chrome,
+                           scroll_bar)) {
             break;
         }
     }
@@ -120,12 +122,14 @@ void MainWindow::create_widgets() {
     probe.ensurePolished();
     const int chrome =
         2 * (probe.frameWidth() + static_cast<int>(std::ceil(probe.document()->documentMargin())));
-    const QFont box_font = text_box_font(chrome);
+    // The preview's bar stands beside its columns.
+    const int scroll_bar = probe.verticalScrollBar()->sizeHint().width();
+    const QFont box_font = text_box_font(chrome, scroll_bar);
 
     sheet_count_group_ = new QButtonGroup(this);
     sheet_count_group_->setExclusive(true);
     for (const WidgetEntry& entry : window_widgets()) {
-        QWidget* widget = create_widget(entry, box_font, chrome);
+        QWidget* widget = create_widget(entry, box_font, chrome, scroll_bar);
         widget->setObjectName(qs(entry.name));
         widgets_.insert(widget->objectName(), widget);
     }
@@ -144,8 +148,8 @@ void MainWindow::create_widgets() {
     centre_top_banner();
 }
 
-QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_font,
-                                   int box_chrome) {
+QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_font, int box_chrome,
+                                   int scroll_bar) {
     switch (entry.kind) {
         case WidgetKind::label: {
             auto* label = new QLabel(qs(entry.text), this);
@@ -161,11 +165,13 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
         case WidgetKind::text_box: {
             auto* box = new QPlainTextEdit(this);
             // A box shows as many characters and lines as it is sized for; the
-            // mouse wheel still scrolls a longer preview.
-            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // preview's bar, always in its place beside them, shows when there
+            // is more, and the mouse wheel scrolls it.
+            box->setVerticalScrollBarPolicy(entry.scrolls ? Qt::ScrollBarAlwaysOn
+                                                          : Qt::ScrollBarAlwaysOff);
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             box->setFont(box_font);
-            box->resize(box_size(box_font, entry, box_chrome));
+            box->resize(box_size(box_font, entry, box_chrome, scroll_bar));
             box->setPlainText(qs(entry.text));
             return box;
         }

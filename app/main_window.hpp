@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "core/daying.hpp"
-#include "worksheet/program_state.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
 
@@ -58,7 +58,8 @@ class MainWindow final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QWidget* create_widget(const WidgetEntry& entry, const QFont& box_font, int box_chrome);
+    QWidget* create_widget(const WidgetEntry& entry, const QFont& box_font, int box_chrome,
+                           int scroll_bar);
     void bind_radio_buttons();
     void run(const WidgetEntry& entry);
     void finish_command();
@@ -81,7 +82,8 @@ class MainWindow final : public QWidget {
 
 // The fixed-width font of both text boxes: the system's fixed-width face, at
 // the largest size not above the usual one at which both boxes fit the window.
-// `chrome` is what a box adds around its text on each axis (frame and margins).
-QFont text_box_font(int chrome);
+// `chrome` is what a box adds around its text on each axis (frame and margins),
+// `scroll_bar` the width of the preview's bar.
+QFont text_box_font(int chrome, int scroll_bar);
 
 }  // namespace tovimo

@@ -16,6 +16,10 @@ set_target_properties(xlsxwriter::xlsxwriter PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_XLSXWRITER_PREFIX}/include"
     INTERFACE_LINK_LIBRARIES "${TOVIMO_MINGW_ZLIB}")
 
+# Windows 7 SP1 is the oldest supported: a newer function called directly
+# fails to compile; the window looks such functions up at run time.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
+
 # Google Benchmark has no Windows build here.
 set(TOVIMO_BENCH OFF)
 

@@ -74,7 +74,8 @@ constexpr std::array kWidgets = {
                 .x = 660,
                 .y = 84,
                 .columns = 75,
-                .lines = 36},
+                .lines = 36,
+                .scrolls = true},
     radio("rdb1", "1张", 1, 27),
     radio("rdb2", "2张", 2, 83),
     radio("rdb3", "3张", 3, 139),
@@ -214,13 +215,18 @@ BoxSize text_box_pixels(double advance, int line_height, int columns, int lines,
             lines * line_height + chrome + 1};
 }
 
-bool text_boxes_fit(double advance, int line_height, int chrome) {
+bool text_boxes_fit(double advance, int line_height, int chrome, int scroll_bar, int dpi) {
+    const auto px = [dpi](int pixels) { return scale_pixels(pixels, dpi); };
+    const auto width = [&](const WidgetEntry& box) {
+        return text_box_pixels(advance, line_height, box.columns, box.lines, chrome).width +
+               (box.scrolls ? scroll_bar : 0);
+    };
     const WidgetEntry& t1 = *find_widget("t1");
     const WidgetEntry& t2 = *find_widget("t2");
-    const BoxSize s1 = text_box_pixels(advance, line_height, t1.columns, t1.lines, chrome);
-    const BoxSize s2 = text_box_pixels(advance, line_height, t2.columns, t2.lines, chrome);
-    return t2.x + s2.width <= kWindowWidth && t2.y + s2.height <= kWindowHeight &&
-           t1.x + s1.width <= t2.x;
+    const int t2_height =
+        text_box_pixels(advance, line_height, t2.columns, t2.lines, chrome).height;
+    return px(t2.x) + width(t2) <= px(kWindowWidth) && px(t2.y) + t2_height <= px(kWindowHeight) &&
+           px(t1.x) + width(t1) <= px(t2.x);
 }
 
 }  // namespace tovimo

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/daying.hpp"
-#include "worksheet/program_state.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/program_state.hpp"
 
 namespace tovimo {
 
@@ -44,6 +44,7 @@ struct WidgetEntry {
     // Size in characters and lines of the widget's font; 0 x 0: fits its text.
     int columns = 0;
     int lines = 0;
+    bool scrolls = false;  // a text box with a vertical scroll bar beside its columns
     // Web colour keywords ("red", "white", "gray", "green"); empty: the toolkit's.
     std::string_view background{};
     std::string_view foreground{};
@@ -89,8 +90,17 @@ struct BoxSize {
 };
 BoxSize text_box_pixels(double advance, int line_height, int columns, int lines, int chrome);
 
+// A place or size of the table at a display's pixels per inch (96: as the
+// table gives it), rounded to the nearest pixel.
+constexpr int scale_pixels(int pixels, int dpi) {
+    const long long scaled = static_cast<long long>(pixels) * dpi;
+    return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+}
+
 // Whether both boxes fit: the preview box inside the window and the status box
-// ending left of it. Front ends try pixel sizes from their usual one down.
-bool text_boxes_fit(double advance, int line_height, int chrome);
+// ending left of it, with the table's places at `dpi`; a scrolling box is
+// `scroll_bar` pixels wider for its bar. Front ends try pixel sizes from their
+// usual one down.
+bool text_boxes_fit(double advance, int line_height, int chrome, int scroll_bar = 0, int dpi = 96);
 
 }  // namespace tovimo

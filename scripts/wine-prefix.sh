@@ -52,7 +52,8 @@ wine_scratch_begin() {
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 }
 
-# A virtual screen (Xvfb) on a free display number, for windows under Wine.
+# A virtual screen (Xvfb) on a free display number, for windows under Wine;
+# big enough for the window at 200 %.
 wine_screen_start() {
   local n display=""
   for n in $(seq 90 160); do
@@ -62,7 +63,7 @@ wine_screen_start() {
     fi
   done
   [ -n "$display" ] || { echo "wine-prefix: no free display number" >&2; return 1; }
-  Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$WINE_SCRATCH/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 2600x1300x24 -nolisten tcp >"$WINE_SCRATCH/xvfb.log" 2>&1 &
   wine_xvfb_pid=$!
   export DISPLAY="$display"
   for _ in $(seq 1 100); do

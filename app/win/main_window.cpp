@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/win/dpi.hpp"
 #include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/win/single_instance_win.hpp"
@@ -28,6 +29,9 @@ constexpr int kButtonPadY = 4;
 constexpr int kBoxSideMargin = 1;
 // The smallest text-box font tried before giving up on fitting the window.
 constexpr int kSmallestBoxFontPx = 6;
+// The smallest factor the window shrinks to on a small work area (75 %).
+constexpr int kSmallestLayoutDpi = 72;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 // Text that decides whether a font can show the window's Chinese.
 constexpr std::wstring_view kChineseSample = L"数学题张打印预览";
@@ -107,35 +111,90 @@ bool MainWindow::create(HINSTANCE instance, int show) {
     wc.lpszClassName = kWindowClass;
     if (RegisterClassExW(&wc) == 0) return false;
 
-    const HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-
-    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    RECT frame{0, 0, scaled(kWindowWidth), scaled(kWindowHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    // Made at its size for the scale of the monitor it opens on (the
+    // primary one), then laid out at the scale of the monitor it stands on.
+    const RECT primary{0, 0, 1, 1};
+    dpi_ = wingui::monitor_dpi(primary);
+    scale_ = layout_dpi(dpi_, primary);
+    const SIZE planned = frame_size();
     const std::wstring title = win::widen(kWindowTitle);
-    hwnd_ = CreateWindowExW(0, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                            instance, this);
+    hwnd_ =
+        CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                        planned.cx, planned.cy, nullptr, nullptr, instance, this);
     if (hwnd_ == nullptr) return false;
     wingui::set_object_name(hwnd_, win::widen(kWindowName));
     // Also as the window's own icons, which the taskbar and Alt+Tab ask for.
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
+    RECT at{};
+    GetWindowRect(hwnd_, &at);
+    dpi_ = wingui::window_dpi(hwnd_);
+    scale_ = layout_dpi(dpi_, at);
 
     create_fonts();
     create_widgets();
+    lay_out();
+
+    // Whole on its monitor's work area.
+    const SIZE frame = frame_size();
+    const RECT area = wingui::work_area(at);
+    const int x = std::max<int>(area.left, std::min<int>(at.left, area.right - frame.cx));
+    const int y = std::max<int>(area.top, std::min<int>(at.top, area.bottom - frame.cy));
+    if (x != at.left || y != at.top || frame.cx != at.right - at.left ||
+        frame.cy != at.bottom - at.top)
+        SetWindowPos(hwnd_, nullptr, x, y, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    fit_client_area();
     ShowWindow(hwnd_, show);
     UpdateWindow(hwnd_);
     return true;
 }
 
+int MainWindow::layout_dpi(UINT dpi, const RECT& where) const {
+    const RECT area = wingui::work_area(where);
+    const int room_x = area.right - area.left;
+    const int room_y = area.bottom - area.top;
+    for (int scale = static_cast<int>(dpi); scale > kSmallestLayoutDpi; --scale) {
+        const RECT frame = wingui::window_rect_for_client(
+            {0, 0, scale_pixels(kWindowWidth, scale), scale_pixels(kWindowHeight, scale)},
+            kWindowStyle, 0, dpi);
+        if (frame.right - frame.left <= room_x && frame.bottom - frame.top <= room_y) return scale;
+    }
+    return kSmallestLayoutDpi;
+}
+
+// The frame as drawn may differ from the one computed for the scale (a system
+// that draws frames at one scale for all monitors): the client area decides.
+void MainWindow::fit_client_area() {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int dx = scaled(kWindowWidth) - client.right;
+    const int dy = scaled(kWindowHeight) - client.bottom;
+    if (dx == 0 && dy == 0) return;
+    RECT frame{};
+    GetWindowRect(hwnd_, &frame);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE MainWindow::frame_size() const {
+    const RECT frame = wingui::window_rect_for_client(
+        {0, 0, scaled(kWindowWidth), scaled(kWindowHeight)}, kWindowStyle, 0, dpi_);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void MainWindow::create_fonts() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    const LOGFONTW message_font = metrics.lfMessageFont;
+    HFONT old_ui = ui_font_;
+    HFONT old_box = box_font_;
+    box_font_ = nullptr;
+
+    // The system's message font as at 100 %, scaled by the window's factor:
+    // the system's own sizes at other scales are rounded to whole points and
+    // grow less than the places do.
+    LOGFONTW message_font = wingui::message_font(96);
+    const int usual_px_at_96 = message_font.lfHeight < 0 ? -message_font.lfHeight
+                                                         : std::max<int>(message_font.lfHeight, 12);
+    message_font.lfHeight = -scaled(usual_px_at_96);
+    message_font.lfWidth = 0;
 
     ui_font_ = make_font(message_font, nullptr);
     for (const wchar_t* face : kChineseFaces) {
@@ -147,12 +206,13 @@ void MainWindow::create_fonts() {
     }
 
     // The boxes: the first fixed-width face with Chinese, at the largest
-    // size not above the message font's at which both boxes fit the window.
-    const SIZE chrome =
-        wingui::edit_chrome(hwnd_, {.place = {}, .font = nullptr, .side_margin = kBoxSideMargin});
+    // size not above the message font's at which both boxes fit the window,
+    // the preview's columns beside its scroll bar.
+    const SIZE chrome = wingui::edit_chrome(
+        hwnd_, {.place = {}, .font = nullptr, .side_margin = scaled(kBoxSideMargin)});
     box_chrome_ = std::max(chrome.cx, chrome.cy);
-    const int usual_px = message_font.lfHeight < 0 ? -message_font.lfHeight
-                                                   : std::max<int>(message_font.lfHeight, 12);
+    const int scroll_bar = wingui::system_metric(SM_CXVSCROLL, dpi_);
+    const int usual_px = scaled(usual_px_at_96);
     const wchar_t* chosen_face = nullptr;
     for (const wchar_t* face : kFixedFaces) {
         const HFONT candidate = make_font(fixed_font_at(usual_px), face);
@@ -166,16 +226,18 @@ void MainWindow::create_fonts() {
     // Without any, the font mapper's pick for a fixed-width Chinese font.
     if (chosen_face == nullptr) chosen_face = L"";
 
-    const double to_layout = 96.0 / dpi_;
-    for (int px = usual_px; px >= kSmallestBoxFontPx; --px) {
+    for (int px = usual_px; px >= scaled(kSmallestBoxFontPx); --px) {
         if (box_font_ != nullptr) DeleteObject(box_font_);
         box_font_ = make_font(fixed_font_at(px), chosen_face);
         const wingui::FontMetrics m = wingui::font_metrics(box_font_);
-        if (text_boxes_fit(m.advance * to_layout,
-                           static_cast<int>(std::ceil(m.line_height * to_layout)),
-                           static_cast<int>(std::ceil(box_chrome_ * to_layout))))
-            break;
+        if (text_boxes_fit(m.advance, m.line_height, box_chrome_, scroll_bar, scale_)) break;
     }
+
+    // Controls made with the old fonts take the new ones in lay_out().
+    for (const auto& [entry, hwnd] : widgets_)
+        wingui::set_font(hwnd, entry->kind == WidgetKind::text_box ? box_font_ : ui_font_);
+    if (old_ui != nullptr) DeleteObject(old_ui);
+    if (old_box != nullptr) DeleteObject(old_box);
 }
 
 void MainWindow::create_widgets() {
@@ -185,15 +247,16 @@ void MainWindow::create_widgets() {
         if (hwnd == nullptr) continue;
         wingui::set_object_name(hwnd, win::widen(entry.name));
         by_name_[entry.name] = hwnd;
+        widgets_.emplace_back(&entry, hwnd);
         bind(entry, hwnd);
     }
-    centre_top_banner();
     generate_context_ = std::make_unique<GenerateContext>(
         GenerateContext{state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
 }
 
+// Made at no size; lay_out() places them.
 HWND MainWindow::create_widget(const WidgetEntry& entry) {
     const std::wstring text = win::widen(entry.text);
     wingui::Colours colours;
@@ -202,26 +265,15 @@ HWND MainWindow::create_widget(const WidgetEntry& entry) {
                    .background = wingui::web_colour(colour_rgb(entry.background)),
                    .text = wingui::web_colour(colour_rgb(entry.foreground))};
     }
-    const int x = scaled(std::max(entry.x, 0));
-    const int y = scaled(entry.y);
-
     switch (entry.kind) {
-        case WidgetKind::label: {
-            const SIZE extent = wingui::text_extent(ui_font_, text);
-            const int margin = colours.set ? kBannerMargin : 0;
+        case WidgetKind::label:
             return controls_->label(
-                {.text = text,
-                 .place = {x, y, extent.cx + 2 * margin, extent.cy + 2 * margin},
-                 .font = ui_font_,
-                 .colours = colours});
-        }
+                {.text = text, .place = {}, .font = ui_font_, .colours = colours});
         case WidgetKind::text_box: {
-            const wingui::FontMetrics m = wingui::font_metrics(box_font_);
-            const BoxSize size =
-                text_box_pixels(m.advance, m.line_height, entry.columns, entry.lines, box_chrome_);
-            const HWND hwnd = controls_->edit({.place = {x, y, size.width, size.height},
+            const HWND hwnd = controls_->edit({.place = {},
                                                .font = box_font_,
-                                               .side_margin = kBoxSideMargin});
+                                               .side_margin = scaled(kBoxSideMargin),
+                                               .vertical_scroll_bar = entry.scrolls});
             if (hwnd == nullptr) return nullptr;
             auto box = std::make_unique<EditTextBox>(hwnd, hwnd_);
             box->append(entry.text);
@@ -230,36 +282,101 @@ HWND MainWindow::create_widget(const WidgetEntry& entry) {
         }
         case WidgetKind::radio_button:
         case WidgetKind::check_button: {
-            const SIZE extent = wingui::text_extent(ui_font_, text);
-            const int box = GetSystemMetrics(SM_CXMENUCHECK);
-            const int gap = GetSystemMetrics(SM_CXEDGE) * 2;
             const bool radio = entry.kind == WidgetKind::radio_button;
             return controls_->button(
                 {.kind = radio ? wingui::ButtonKind::radio : wingui::ButtonKind::check,
                  .text = text,
-                 .place = {x, y, box + gap + extent.cx + gap,
-                           std::max<int>(extent.cy, box) + 2 * GetSystemMetrics(SM_CYEDGE)},
+                 .place = {},
                  .font = ui_font_,
                  .colours = {},
                  .starts_group = radio && radio_buttons_.empty(),
                  .on_click = [this, &entry](HWND hwnd) { on_click(entry, hwnd); }});
         }
-        case WidgetKind::push_button: {
-            const wingui::FontMetrics m = wingui::font_metrics(ui_font_);
-            const int width =
-                static_cast<int>(std::ceil(entry.columns * m.advance)) + 2 * scaled(kButtonPadX);
-            const int height = entry.lines * m.line_height + 2 * scaled(kButtonPadY);
+        case WidgetKind::push_button:
             return controls_->button(
                 {.kind = wingui::ButtonKind::push,
                  .text = text,
-                 .place = {x, y, width, height},
+                 .place = {},
                  .font = ui_font_,
                  .colours = colours,
                  .starts_group = false,
                  .on_click = [this, &entry](HWND hwnd) { on_click(entry, hwnd); }});
-        }
     }
     return nullptr;
+}
+
+void MainWindow::lay_out() {
+    // Push buttons of one column count share one width, wide enough for the
+    // longest of their texts however the font rounds at this scale.
+    const wingui::FontMetrics ui = wingui::font_metrics(ui_font_);
+    const int text_inset = wingui::system_metric(SM_CXEDGE, dpi_) + scaled(kButtonPadX);
+    push_widths_.clear();
+    for (const auto& [entry, hwnd] : widgets_) {
+        if (entry->kind != WidgetKind::push_button) continue;
+        int& width = push_widths_[entry->columns];
+        const int columns = static_cast<int>(std::ceil(entry->columns * ui.advance));
+        const int text = wingui::text_extent(ui_font_, win::widen(entry->text)).cx;
+        width = std::max({width, columns + 2 * scaled(kButtonPadX), text + 2 * text_inset});
+    }
+    for (const auto& [entry, hwnd] : widgets_) {
+        const wingui::Place p = place_of(*entry);
+        SetWindowPos(hwnd, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    centre_top_banner();
+}
+
+wingui::Place MainWindow::place_of(const WidgetEntry& entry) const {
+    const std::wstring text = win::widen(entry.text);
+    const int x = scaled(std::max(entry.x, 0));
+    const int y = scaled(entry.y);
+    switch (entry.kind) {
+        case WidgetKind::label: {
+            const SIZE extent = wingui::text_extent(ui_font_, text);
+            const int margin = entry.background.empty() ? 0 : scaled(kBannerMargin);
+            return {x, y, extent.cx + 2 * margin, extent.cy + 2 * margin};
+        }
+        case WidgetKind::text_box: {
+            const wingui::FontMetrics m = wingui::font_metrics(box_font_);
+            const BoxSize size =
+                text_box_pixels(m.advance, m.line_height, entry.columns, entry.lines, box_chrome_);
+            const int bar = entry.scrolls ? wingui::system_metric(SM_CXVSCROLL, dpi_) : 0;
+            return {x, y, size.width + bar, size.height};
+        }
+        case WidgetKind::radio_button:
+        case WidgetKind::check_button: {
+            // The system draws the indicator at the monitor's scale, and keeps
+            // up to a digit's width between it and the text.
+            const SIZE extent = wingui::text_extent(ui_font_, text);
+            const int box = wingui::system_metric(SM_CXMENUCHECK, dpi_);
+            const int text_offset = wingui::text_extent(ui_font_, L"0").cx;
+            const int edge = wingui::system_metric(SM_CXEDGE, dpi_);
+            return {x, y, box + text_offset + extent.cx + edge,
+                    std::max<int>(extent.cy, box) + 2 * edge};
+        }
+        case WidgetKind::push_button: {
+            const wingui::FontMetrics m = wingui::font_metrics(ui_font_);
+            const auto width = push_widths_.find(entry.columns);
+            return {x, y, width == push_widths_.end() ? 0 : width->second,
+                    entry.lines * m.line_height + 2 * scaled(kButtonPadY)};
+        }
+    }
+    return {};
+}
+
+void MainWindow::on_dpi_changed(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    scale_ = layout_dpi(dpi, suggested);
+    create_fonts();
+    lay_out();
+    // Where Windows suggests, at the size the factor gives (the suggested one
+    // unless the work area is too small for it).
+    const SIZE frame = frame_size();
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    fit_client_area();
+    centre_top_banner();
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void MainWindow::bind(const WidgetEntry& entry, HWND hwnd) {
@@ -390,6 +507,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_SIZE:
             centre_top_banner();
+            return 0;
+        case WM_DPICHANGED:
+            on_dpi_changed(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
             return 0;
         case WM_CLOSE:
             // A running command ends first; the window closes right after.

@@ -54,9 +54,18 @@ class MainWindow {
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
+    // The factor the table is drawn at for a monitor of `dpi`: the monitor's
+    // own, or less where the window would not fit its work area.
+    int layout_dpi(UINT dpi, const RECT& where) const;
+    SIZE frame_size() const;
+    void fit_client_area();
     void create_fonts();
     void create_widgets();
     HWND create_widget(const WidgetEntry& entry);
+    // Every widget's font, place and size at the current factor.
+    void lay_out();
+    wingui::Place place_of(const WidgetEntry& entry) const;
+    void on_dpi_changed(UINT dpi, const RECT& suggested);
     void bind(const WidgetEntry& entry, HWND hwnd);
     void on_click(const WidgetEntry& entry, HWND hwnd);
     void start_long_command(const WidgetEntry& entry);
@@ -65,19 +74,23 @@ class MainWindow {
     // Whether the message loop drops this message: input for the window while
     // a command runs.
     bool dropped(const MSG& msg) const;
-    int scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+    int scaled(int pixels) const { return scale_pixels(pixels, scale_); }
 
     ProgramState& state_;
     Collaborators collaborators_;
 
     HWND hwnd_ = nullptr;
-    int dpi_ = 96;
+    UINT dpi_ = 96;   // of the monitor the window stands on
+    int scale_ = 96;  // what the table's pixels are drawn at: dpi_, or less to fit
     HFONT ui_font_ = nullptr;
     HFONT box_font_ = nullptr;
     int box_chrome_ = 0;
+    // Width of the push buttons of each column count: all of one count alike.
+    std::unordered_map<int, int> push_widths_;
     std::unique_ptr<wingui::Controls> controls_;
     std::unordered_map<std::string_view, HWND> by_name_;
-    std::vector<std::pair<int, HWND>> radio_buttons_;  // value of var, control
+    std::vector<std::pair<const WidgetEntry*, HWND>> widgets_;  // in creation order
+    std::vector<std::pair<int, HWND>> radio_buttons_;           // value of var, control
 
     std::unique_ptr<EditTextBox> t1_;
     std::unique_ptr<EditTextBox> t2_;

@@ -51,8 +51,7 @@ HWND Controls::add(const wchar_t* window_class, std::wstring_view text, DWORD st
         place.width, place.height, parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent_, GWLP_HINSTANCE)), nullptr);
     if (entry.hwnd == nullptr) return nullptr;
-    if (font != nullptr)
-        SendMessageW(entry.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (font != nullptr) set_font(entry.hwnd, font);
     if (entry.colours.set) entry.brush = CreateSolidBrush(entry.colours.background);
     entries_.push_back(std::move(entry));
     return entries_.back().hwnd;
@@ -65,9 +64,10 @@ HWND Controls::label(const LabelArgs& args) {
 }
 
 HWND Controls::edit(const EditArgs& args) {
-    const HWND hwnd =
-        add(L"EDIT", L"", ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_NOHIDESEL | WS_TABSTOP,
-            WS_EX_CLIENTEDGE, args.place, args.font, Entry{});
+    const HWND hwnd = add(L"EDIT", L"",
+                          ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_NOHIDESEL |
+                              WS_TABSTOP | (args.vertical_scroll_bar ? WS_VSCROLL : 0),
+                          WS_EX_CLIENTEDGE, args.place, args.font, Entry{});
     if (hwnd == nullptr) return nullptr;
     SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);  // as much as memory holds
     SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
@@ -79,6 +79,7 @@ SIZE edit_chrome(HWND parent, const EditArgs& args) {
     Controls scratch(parent);
     EditArgs probe = args;
     probe.place = {0, 0, 400, 300};
+    probe.vertical_scroll_bar = false;
     const HWND hwnd = scratch.edit(probe);
     if (hwnd == nullptr) return {0, 0};
     ShowWindow(hwnd, SW_HIDE);
@@ -152,17 +153,38 @@ bool Controls::dispatch(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& res
     }
 }
 
-void set_object_name(HWND hwnd, std::wstring_view name) {
-    const std::wstring text(name);
+namespace {
+
+void clear_text_property(HWND hwnd, const wchar_t* property) {
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(hwnd, property)));
+    if (atom != 0) GlobalDeleteAtom(atom);
+}
+
+void set_text_property(HWND hwnd, const wchar_t* property, std::wstring_view value) {
+    clear_text_property(hwnd, property);
+    const std::wstring text(value);
     const ATOM atom = GlobalAddAtomW(text.c_str());
-    if (atom != 0)
-        SetPropW(hwnd, kNameProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(atom)));
+    if (atom != 0) SetPropW(hwnd, property, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(atom)));
+}
+
+}  // namespace
+
+void set_object_name(HWND hwnd, std::wstring_view name) {
+    set_text_property(hwnd, kNameProperty, name);
 }
 
 void clear_object_name(HWND hwnd) {
-    const auto atom =
-        static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(hwnd, kNameProperty)));
-    if (atom != 0) GlobalDeleteAtom(atom);
+    clear_text_property(hwnd, kNameProperty);
+    clear_text_property(hwnd, kFontProperty);
+}
+
+void set_font(HWND hwnd, HFONT font) {
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    LOGFONTW lf{};
+    if (GetObjectW(font, sizeof lf, &lf) == 0) return;
+    set_text_property(hwnd, kFontProperty,
+                      std::wstring(lf.lfFaceName) + L";" + std::to_wstring(lf.lfHeight) + L";" +
+                          std::to_wstring(lf.lfWeight) + L";" + std::to_wstring(lf.lfCharSet));
 }
 
 SIZE text_extent(HFONT font, std::wstring_view text) {

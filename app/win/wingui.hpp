@@ -38,12 +38,13 @@ struct LabelArgs {
     Colours colours;
 };
 
-// A multi-line box the user may type in; it wraps long lines and shows no
-// scroll bars (the wheel and the caret still scroll it).
+// A multi-line box the user may type in; it wraps long lines. Without a
+// scroll bar the wheel and the caret still scroll it.
 struct EditArgs {
     Place place;
     HFONT font = nullptr;
-    int side_margin = 0;  // pixels between the frame and the text, left and right
+    int side_margin = 0;               // pixels between the frame and the text, left and right
+    bool vertical_scroll_bar = false;  // beside the text, not over it
 };
 
 enum class ButtonKind { push, radio, check };
@@ -100,6 +101,12 @@ SIZE edit_chrome(HWND parent, const EditArgs& args);
 inline constexpr const wchar_t* kNameProperty = L"tovimo.name";
 void set_object_name(HWND hwnd, std::wstring_view name);
 void clear_object_name(HWND hwnd);
+
+// The font a control draws in, named the same way ("face;height;weight;
+// charset", from the font itself): a font belongs to the process that made
+// it, so a test measuring texts in another process makes its own from this.
+inline constexpr const wchar_t* kFontProperty = L"tovimo.font";
+void set_font(HWND hwnd, HFONT font);
 
 // Size of a text in a font, in pixels.
 SIZE text_extent(HFONT font, std::wstring_view text);

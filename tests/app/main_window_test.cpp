@@ -21,9 +21,12 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -179,6 +182,9 @@ class MainWindowTest : public QObject {
     void text_boxes_hold_their_characters_and_lines_data();
     void text_boxes_hold_their_characters_and_lines();
     void top_banner_stays_centred();
+    void preview_box_scrolls();
+    void controls_overlap_only_where_they_do_at_full_size();
+    void window_size_follows_the_display_scale();
     void defaults_after_start_up();
     void every_type_button_writes_its_own_workbook_data();
     void every_type_button_writes_its_own_workbook();
@@ -379,6 +385,21 @@ void MainWindowTest::sizes_count_characters() {
     const qreal text_width = metrics.horizontalAdvance(text_of(w));
     QVERIFY2(w->width() >= text_width && w->height() >= metrics.height(),
              qPrintable(QStringLiteral("%1 does not fit its text").arg(name)));
+    // A radio button or check box draws its text beside its indicator.
+    if (auto* button = qobject_cast<QAbstractButton*>(w);
+        button != nullptr && !qobject_cast<QPushButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+        const QRect contents = w->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, w);
+        QVERIFY2(contents.width() >= text_width,
+                 qPrintable(QStringLiteral("%1: %2 pixels beside the indicator for %3")
+                                .arg(name)
+                                .arg(contents.width())
+                                .arg(text_width)));
+    }
     QVERIFY(QRect(0, 0, kWindowWidth, kWindowHeight).contains(w->geometry()));
     if (columns == 0) return;
 
@@ -435,6 +456,60 @@ void MainWindowTest::top_banner_stays_centred() {
     window_->resize(900, 570);
     QCoreApplication::processEvents();
     QCOMPARE(l->pos(), QPoint((900 - l->width()) / 2, 0));
+}
+
+// A preview longer than the box shows its scroll bar, beside the 75 columns,
+// and the mouse wheel scrolls it; the status box has none.
+void MainWindowTest::preview_box_scrolls() {
+    auto* box = widget<QPlainTextEdit>("t2");
+    QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(widget<QPlainTextEdit>("t1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(box->verticalScrollBar()->isVisible());
+    QCOMPARE(box->verticalScrollBar()->maximum(), 0);  // nothing to scroll yet
+
+    click("b_in10_jia");
+    QCOMPARE(t2().count(QStringLiteral(" = ")), 100);
+    QScrollBar* bar = box->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    const QRect viewport = box->viewport()->geometry();
+    // Inside the box, right of the text: the columns keep their width.
+    const QRect bar_in_box(bar->mapTo(box, QPoint(0, 0)), bar->size());
+    QVERIFY2(box->rect().contains(bar_in_box), "the bar inside the box");
+    QVERIFY(bar_in_box.left() > viewport.right());
+
+    const QPointF at = box->viewport()->rect().center();
+    QWheelEvent down(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &down);
+    QVERIFY(bar->value() > 0);
+}
+
+// The pairs of widgets that overlap at 100 %: at any display scale no others.
+void MainWindowTest::controls_overlap_only_where_they_do_at_full_size() {
+    const QSet<QPair<QString, QString>> at_full_size = {};
+    QSet<QPair<QString, QString>> overlapping;
+    const auto widgets = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+            if (widgets[i]->geometry().intersects(widgets[j]->geometry()))
+                overlapping.insert({widgets[i]->objectName(), widgets[j]->objectName()});
+        }
+    }
+    QCOMPARE(overlapping, at_full_size);
+}
+
+// QT_SCALE_FACTOR scales the whole window: the table's 1200 x 570 in the
+// window's own pixels, that many times the factor on the screen.
+void MainWindowTest::window_size_follows_the_display_scale() {
+    const double factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                              ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                              : 1.0;
+    QCOMPARE(window_->windowHandle()->devicePixelRatio(), factor);
+    QCOMPARE(window_->size(), QSize(kWindowWidth, kWindowHeight));
+    const QImage shot = window_->grab().toImage();
+    QCOMPARE(shot.size(), QSize(qRound(kWindowWidth * factor), qRound(kWindowHeight * factor)));
 }
 
 void MainWindowTest::defaults_after_start_up() {

@@ -140,5 +140,30 @@ TEST(WindowLayout, TextBoxesFitOnlyWhenThePreviewStaysInsideTheWindow) {
     EXPECT_EQ(text_box_pixels(7.5, 13, 90, 3, 6).height, 3 * 13 + 6 + 1);
 }
 
+TEST(WindowLayout, ThePreviewBoxKeepsItsColumnsBesideItsScrollBar) {
+    EXPECT_TRUE(find_widget("t2")->scrolls);
+    EXPECT_FALSE(find_widget("t1")->scrolls);
+    // 75 x 7 + 6 = 531 from x 660: 9 pixels to spare, not 10.
+    EXPECT_TRUE(text_boxes_fit(7.0, 12, 6, 9));
+    EXPECT_FALSE(text_boxes_fit(7.0, 12, 6, 10));
+    // The status box has no bar: 90 x 7 + 6 = 636 from x 12 ends at 648 either way.
+    EXPECT_TRUE(text_boxes_fit(6.0, 12, 6, 60));
+}
+
+TEST(WindowLayout, PlacesScaleWithTheDisplay) {
+    struct Row {
+        int pixels, dpi, expected;
+    };
+    for (const Row& r :
+         {Row{1200, 96, 1200}, Row{1200, 120, 1500}, Row{570, 120, 713}, Row{35, 144, 53},
+          Row{491, 168, 859}, Row{570, 192, 1140}, Row{-1, 120, -1}, Row{0, 144, 0}})
+        EXPECT_EQ(scale_pixels(r.pixels, r.dpi), r.expected) << r.pixels << " at " << r.dpi;
+    // At 150 % the window is 1800 x 855: 75 columns of 10.5 pixels and a bar
+    // of 13 fit from x 990, of 14 they don't.
+    EXPECT_TRUE(text_boxes_fit(10.5, 18, 9, 13, 144));
+    EXPECT_FALSE(text_boxes_fit(10.5, 18, 9, 14, 144));
+    EXPECT_FALSE(text_boxes_fit(10.5, 18, 9, 13, 96));
+}
+
 }  // namespace
 }  // namespace tovimo

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/win/dpi.hpp"
 #include "platform/win/win_text.hpp"
 namespace {
 
@@ -68,6 +69,53 @@ std::wstring object_name(HWND hwnd) {
     return std::wstring(name, n);
 }
 
+// The text's extent in the control's own font, on one line, and the width of
+// "0" (what a check box keeps between its box and its text).
+// A font belongs to the process that made it: the control names its font in a
+// window property, and the same font is made here from that.
+HFONT control_font(HWND hwnd) {
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, L"tovimo.font")));
+    wchar_t text[256];
+    const UINT n = atom != 0 ? GlobalGetAtomNameW(atom, text, 256) : 0;
+    std::vector<std::wstring> parts;
+    const std::wstring_view fields(text, n);
+    for (std::size_t start = 0; n > 0;) {
+        const std::size_t end = fields.find(L';', start);
+        parts.emplace_back(fields.substr(start, end - start));
+        if (end == std::wstring_view::npos) break;
+        start = end + 1;
+    }
+    if (parts.size() != 4) return nullptr;
+    LOGFONTW lf{};
+    lstrcpynW(lf.lfFaceName, parts[0].c_str(), LF_FACESIZE);
+    lf.lfHeight = std::stoi(parts[1]);
+    lf.lfWeight = std::stoi(parts[2]);
+    lf.lfCharSet = static_cast<BYTE>(std::stoi(parts[3]));
+    return CreateFontIndirectW(&lf);
+}
+
+std::string text_metrics_json(HWND hwnd, std::wstring_view text) {
+    const HFONT font = control_font(hwnd);
+    if (font == nullptr) return {};
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
+    SIZE zero{0, 0};
+    GetTextExtentPoint32W(dc, L"0", 1, &zero);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    DeleteObject(font);
+    return ", \"font_px\": " + std::to_string(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight) +
+           ", \"extent\": [" + std::to_string(extent.cx) + ", " + std::to_string(extent.cy) +
+           "], \"zero_width\": " + std::to_string(zero.cx) +
+           ", \"font_height\": " + std::to_string(tm.tmHeight);
+}
+
 std::string rect_json(const RECT& r) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right - r.left,
@@ -97,6 +145,10 @@ struct Probe {
                ", \"id\": " + std::to_string(GetDlgCtrlID(hwnd)) +
                ", \"visible\": " + (IsWindowVisible(hwnd) ? "true" : "false") +
                ", \"enabled\": " + (IsWindowEnabled(hwnd) ? "true" : "false");
+        RECT own{};
+        GetClientRect(hwnd, &own);
+        out += ", \"own_client\": " + rect_json(own);
+        if (lstrcmpiW(cls, L"Edit") != 0) out += text_metrics_json(hwnd, text);
         if (lstrcmpiW(cls, L"Button") == 0) {
             out += ", \"checked\": " + std::to_string(SendMessageW(hwnd, BM_GETCHECK, 0, 0));
         }
@@ -117,7 +169,16 @@ struct Probe {
                 out += point;
             }
             out += "], \"first_visible_line\": " +
-                   std::to_string(SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0));
+                   std::to_string(SendMessageW(hwnd, EM_GETFIRSTVISIBLELINE, 0, 0)) +
+                   ", \"line_count\": " + std::to_string(SendMessageW(hwnd, EM_GETLINECOUNT, 0, 0));
+            SCROLLINFO scroll{};
+            scroll.cbSize = sizeof scroll;
+            scroll.fMask = SIF_ALL;
+            if (GetScrollInfo(hwnd, SB_VERT, &scroll) != FALSE) {
+                out += ", \"scroll\": [" + std::to_string(scroll.nMin) + ", " +
+                       std::to_string(scroll.nMax) + ", " + std::to_string(scroll.nPage) + ", " +
+                       std::to_string(scroll.nPos) + "]";
+            }
         }
         out += "}";
     }
@@ -133,6 +194,22 @@ void write_out(const std::string& text) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
+}
+
+// The window's scale and what the system draws at it: the check box and the
+// scroll bar widths, the edge of a control; and the work area.
+std::string dpi_json(HWND top) {
+    // Wine tells no true scale of another process's window: the metrics are
+    // taken at the system's, which under Wine is its one monitor's.
+    const UINT dpi = tovimo::wingui::system_dpi();
+    RECT window{};
+    GetWindowRect(top, &window);
+    const RECT area = tovimo::wingui::work_area(window);
+    return ", \"system_dpi\": " + std::to_string(dpi) + ", \"check_box\": " +
+           std::to_string(tovimo::wingui::system_metric(SM_CXMENUCHECK, dpi)) +
+           ", \"scroll_bar\": " + std::to_string(tovimo::wingui::system_metric(SM_CXVSCROLL, dpi)) +
+           ", \"edge\": " + std::to_string(tovimo::wingui::system_metric(SM_CXEDGE, dpi)) +
+           ", \"work_area\": " + rect_json(area) + ", \"window\": " + rect_json(window);
 }
 
 int dump(HWND top) {
@@ -151,7 +228,7 @@ int dump(HWND top) {
                 std::to_string(client.right) + ", " + std::to_string(client.bottom) + "]" +
                 ", \"busy\": " + (GetPropW(top, L"tovimo.busy") != nullptr ? "true" : "false") +
                 ", \"icon\": " + (icon ? "true" : "false") +
-                ", \"small_icon\": " + (small_icon ? "true" : "false") +
+                ", \"small_icon\": " + (small_icon ? "true" : "false") + dpi_json(top) +
                 ", \"iconic\": " + (IsIconic(top) ? "true" : "false") +
                 ", \"foreground\": " + (GetForegroundWindow() == top ? "true" : "false") +
                 ", \"controls\": [";
@@ -183,6 +260,8 @@ int wmain(int argc, wchar_t** argv) {
         write_out("usage: ui_probe dump|close|minimize|count TITLE\n");
         return 64;
     }
+    // Real pixels, not those of a program unaware of the display's scale.
+    tovimo::wingui::become_dpi_aware();
     const std::wstring_view command = argv[1];
     if (command == L"count") {
         Count count{argv[2]};

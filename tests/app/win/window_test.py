@@ -9,9 +9,13 @@ t1, t2 and the workbooks that land in drive_c/数学题, read back by openpyxl.
 Also starts the program on a drive C where no folder can be made, with a file
 where the folder should be, and a second time while it runs.
 
-    window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG]
+    window_test.py TOVIMO_EXE UI_PROBE_EXE [--screenshot PNG [--dpi N]] [TEST...]
+
+DisplayScalingTest starts the window at several display scales; WindowTest
+uses it at the prefix's own.
 """
 
+import ctypes
 import json
 import os
 import pathlib
@@ -33,6 +37,7 @@ CLIENT_WIDTH, CLIENT_HEIGHT = 1200, 570
 
 # Button styles (low four bits) and window styles of the controls.
 BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON, BS_OWNERDRAW = 0x0, 0x3, 0x9, 0xB
+PUSH_STYLES = (BS_PUSHBUTTON, BS_OWNERDRAW)
 ES_MULTILINE = 0x4
 WS_HSCROLL, WS_VSCROLL = 0x00100000, 0x00200000
 
@@ -97,6 +102,77 @@ BUTTON_PAD_Y = 4  # above and below a push button's lines
 ADDITION = re.compile(r"^(\d+) \+ (\d+) = $")
 
 
+def scaled(pixels, dpi):
+    """A place or size of the table at a display's pixels per inch, rounded."""
+    return (pixels * dpi + 48) // 96
+
+
+def check_text_boxes(test, c, dpi, client_width, client_height):
+    """Both boxes hold their columns and lines of a fixed-width font that shows
+    Chinese, beside the preview's scroll bar, and lie inside the window."""
+    t1 = c["t1"]
+    # The font as drawn: where each character of the about text stands.
+    pos = t1["positions"]
+    start = t1["text"].index("v1.5.4")
+    ascii_x = [pos[start + i][0] for i in range(7)]
+    steps = {b - a for a, b in zip(ascii_x, ascii_x[1:])}
+    test.assertEqual(len(steps), 1, "ASCII of one width: %s" % steps)
+    advance = steps.pop()
+    chinese = pos[1][0] - pos[0][0]  # 版 to 本
+    test.assertGreater(chinese, advance, "Chinese drawn, wider than ASCII")
+    test.assertLessEqual(chinese, 2 * advance, "a Chinese character within two columns")
+    line_height = pos[t1["text"].index("作")][1] - pos[0][1]
+    test.assertGreater(line_height, 0)
+
+    for name, x, y, columns, lines in BOXES:
+        with test.subTest(box=name):
+            box = c[name]
+            test.assertEqual(box["class"], "Edit")
+            test.assertEqual(box["rect"][:2], [scaled(x, dpi), scaled(y, dpi)])
+            test.assertTrue(box["style"] & ES_MULTILINE)
+            test.assertFalse(box["style"] & WS_HSCROLL, "no horizontal scroll bar")
+            test.assertEqual(bool(box["style"] & WS_VSCROLL), name == "t2",
+                             "a scroll bar on the preview box only")
+            # The text area holds columns x lines of the font, and not one
+            # more column: the preview's bar stands beside them.
+            _, _, fw, _ = box["format"]
+            test.assertGreaterEqual(fw, columns * advance)
+            test.assertLess(fw, (columns + 1) * advance)
+            test.assertGreaterEqual(box["client"][3], lines * line_height)
+            test.assertLess(box["client"][3], (lines + 1) * line_height)
+    t1x, _, t1w, _ = c["t1"]["rect"]
+    t2x, t2y, t2w, t2h = c["t2"]["rect"]
+    test.assertLessEqual(t1x + t1w, t2x)
+    test.assertLessEqual(t2x + t2w, client_width)
+    test.assertLessEqual(t2y + t2h, client_height)
+
+
+def overlapping(controls):
+    """The pairs of controls that overlap, by name."""
+    pairs = set()
+    for i, a in enumerate(controls):
+        ax, ay, aw, ah = a["rect"]
+        for b in controls[i + 1:]:
+            bx, by, bw, bh = b["rect"]
+            if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
+                pairs.add((a["name"], b["name"]))
+    return pairs
+
+
+def text_room(control, window):
+    """Width and height a control's text may take: a check box or radio button
+    keeps its indicator and up to a digit's width before the text, a push
+    button its edges."""
+    _, _, width, height = control["own_client"]
+    style = control["style"] & 0xF
+    if control["class"] == "Button" and style in (BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON):
+        width -= window["check_box"] + control["zero_width"]
+    elif control["class"] == "Button":
+        width -= 2 * window["edge"]
+        height -= 2 * window["edge"]
+    return width, height
+
+
 def confirmation(stem):
     return "已生成文件 " + stem + " (保存在C盘数学题文件夹内)"
 
@@ -116,7 +192,9 @@ class Wine:
         deadline = time.time() + 120
         while time.time() < deadline:
             window = self.dump(check=False)
-            if window is not None and len(window["controls"]) == len(CREATION_ORDER):
+            # Shown, once laid out at its monitor's scale.
+            if (window is not None and len(window["controls"]) == len(CREATION_ORDER)
+                    and all(c["visible"] for c in window["controls"])):
                 return window
             if self.process.poll() is not None:
                 raise AssertionError("tovimo.exe ended with %d" % self.process.returncode)
@@ -445,40 +523,9 @@ class WindowTest(unittest.TestCase):
 
     def test_02_text_boxes_in_characters_of_a_fixed_width_chinese_font(self):
         c = self.wine.controls(self.start_window)
-        t1 = c["t1"]
-        self.assertEqual(t1["text"], ABOUT)
+        self.assertEqual(c["t1"]["text"], ABOUT)
         self.assertEqual(c["t2"]["text"], "")
-        # The font as drawn: where each character of the about text stands.
-        pos = t1["positions"]
-        start = t1["text"].index("v1.5.4")
-        ascii_x = [pos[start + i][0] for i in range(7)]
-        steps = {b - a for a, b in zip(ascii_x, ascii_x[1:])}
-        self.assertEqual(len(steps), 1, "ASCII of one width: %s" % steps)
-        advance = steps.pop()
-        chinese = pos[1][0] - pos[0][0]  # 版 to 本
-        self.assertGreater(chinese, advance, "Chinese drawn, wider than ASCII")
-        self.assertLessEqual(chinese, 2 * advance, "a Chinese character within two columns")
-        line_height = pos[t1["text"].index("作")][1] - pos[0][1]
-        self.assertGreater(line_height, 0)
-
-        for name, x, y, columns, lines in BOXES:
-            with self.subTest(box=name):
-                box = c[name]
-                self.assertEqual(box["class"], "Edit")
-                self.assertEqual(box["rect"][:2], [x, y])
-                self.assertTrue(box["style"] & ES_MULTILINE)
-                self.assertFalse(box["style"] & (WS_HSCROLL | WS_VSCROLL), "no scroll bars")
-                # The text area holds columns x lines of the font, and not one more column.
-                _, _, fw, _ = box["format"]
-                self.assertGreaterEqual(fw, columns * advance)
-                self.assertLess(fw, (columns + 1) * advance)
-                self.assertGreaterEqual(box["client"][3], lines * line_height)
-                self.assertLess(box["client"][3], (lines + 1) * line_height)
-        t1x, _, t1w, _ = c["t1"]["rect"]
-        t2x, t2y, t2w, t2h = c["t2"]["rect"]
-        self.assertLessEqual(t1x + t1w, t2x)
-        self.assertLessEqual(t2x + t2w, CLIENT_WIDTH)
-        self.assertLessEqual(t2y + t2h, CLIENT_HEIGHT)
+        check_text_boxes(self, c, 96, CLIENT_WIDTH, CLIENT_HEIGHT)
 
     def test_03_colours_and_icon(self):
         window = self.wine.dump()
@@ -545,6 +592,25 @@ class WindowTest(unittest.TestCase):
             operands += [int(v) for m in found for v in m.groups()]
         # A third of the sums within 10 hold a 0; among 600 operands one shows.
         self.assertIn(0, operands)
+
+    def test_06a_a_long_preview_scrolls_with_the_wheel(self):
+        t2 = self.wine.controls()["t2"]
+        *_, lines = BOXES[1]
+        self.assertTrue(t2["style"] & WS_VSCROLL)
+        self.assertGreater(t2["line_count"], lines, "100 problems are longer than the box")
+        self.assertEqual(t2["first_visible_line"], 0)
+        if "scroll" in t2:  # Wine keeps another process's scroll bar to itself
+            low, high, page, pos = t2["scroll"]
+            self.assertEqual((low, pos), (0, 0))
+            self.assertGreater(high + 1, page, "the bar can move")
+        x, y, w, h = t2["screen"]
+        xdotool("mousemove", x + w // 2, y + h // 2, "click", "--repeat", 3, "--delay", 50, 5)
+        time.sleep(0.3)
+        down = self.wine.controls()["t2"]["first_visible_line"]
+        self.assertGreater(down, 0, "the wheel scrolls the preview")
+        xdotool("click", "--repeat", 3, "--delay", 50, 4)
+        time.sleep(0.3)
+        self.assertEqual(self.wine.controls()["t2"]["first_visible_line"], 0)
 
     def test_07_typing_is_replaced_by_the_next_command(self):
         c = self.wine.controls()
@@ -650,16 +716,193 @@ class WindowTest(unittest.TestCase):
                          set(), "no temporary file left")
 
 
-def save_screenshot(path):
-    """The window after a generation, as a PNG for the README."""
-    wine = Wine(EXE, PROBE)
-    window = wine.start()
-    wine.run_command("b_in10_jia")
-    x, y, w, h = window["client"]
-    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                    "+repage", path], check=True)
-    wine.close()
-    (wine.output / "10以内加法100题.xlsx").unlink(missing_ok=True)
+class DisplayScalingTest(unittest.TestCase):
+    """The window at 100, 125, 150 and 200 % display scale (Wine's LogPixels),
+    and on a work area too small for it: each row starts the program, reads
+    the window and closes it."""
+
+    at_100 = None
+
+    @classmethod
+    def tearDownClass(cls):
+        set_log_pixels(None)
+
+    def window_at(self, dpi, work_area=None):
+        if work_area:
+            with SmallWorkArea(*work_area):
+                return self.window_at(dpi)
+        set_log_pixels(dpi)
+        wine = Wine(EXE, PROBE)
+        try:
+            window = wine.start()
+            time.sleep(0.5)  # laid out before it is shown; let it paint
+            window = wine.dump()
+        finally:
+            self.assertEqual(wine.close(), 0)
+        self.assertEqual(window["system_dpi"], dpi, "Wine took the scale")
+        return window
+
+    def baseline(self):
+        if DisplayScalingTest.at_100 is None:
+            DisplayScalingTest.at_100 = self.window_at(96)
+        return DisplayScalingTest.at_100
+
+    def check(self, dpi, work_area=None):
+        at_100 = self.baseline()
+        window = self.window_at(dpi, work_area) if dpi != 96 or work_area else at_100
+        client_width, client_height = window["client"][2:]
+        wx, wy, ww, wh = window["window"]
+        ax, ay, aw, ah = window["work_area"]
+        # The whole window on the work area, the client area the table's size
+        # at the factor: the display's own, or the largest that fits.
+        self.assertTrue(ax <= wx and ay <= wy and wx + ww <= ax + aw and wy + wh <= ay + ah,
+                        (window["window"], window["work_area"]))
+        factor = next((f for f in range(dpi, 0, -1)
+                       if [scaled(CLIENT_WIDTH, f), scaled(CLIENT_HEIGHT, f)]
+                       == [client_width, client_height]), None)
+        self.assertIsNotNone(factor, "client %dx%d: not 1200x570 at any factor up to %d"
+                             % (client_width, client_height, dpi))
+        if factor < dpi:
+            frame_x, frame_y = ww - client_width, wh - client_height
+            self.assertTrue(scaled(CLIENT_WIDTH, factor + 1) + frame_x > aw or
+                            scaled(CLIENT_HEIGHT, factor + 1) + frame_y > ah,
+                            "shrunk to %d although %d fits" % (factor, factor + 1))
+
+        c = {control["name"]: control for control in window["controls"]}
+        base = {control["name"]: control for control in at_100["controls"]}
+        self.assertEqual(set(c), set(base))
+        for name, control in c.items():
+            with self.subTest(control=name):
+                x, y, w, h = control["rect"]
+                bx, by, bw, bh = base[name]["rect"]
+                # Every place scaled by the one factor; the banner packed at the
+                # top stays centred.
+                if bx == (CLIENT_WIDTH - bw) // 2 and by == 0:
+                    self.assertLessEqual(abs(x - (client_width - w) // 2), 1)
+                    self.assertEqual(y, 0)
+                else:
+                    self.assertEqual([x, y], [scaled(bx, factor), scaled(by, factor)])
+                self.assertTrue(x + w <= client_width and y + h <= client_height)
+                # Every font scaled by the factor; the sizes made from it grow
+                # with the places, give or take the glyphs' rounding to whole
+                # pixels (the boxes are checked below; check boxes keep the
+                # system's indicator).
+                if "font_px" in control:
+                    self.assertEqual(control["font_px"], scaled(base[name]["font_px"], factor))
+                if control["class"] == "Static" or (control["class"] == "Button" and
+                                                    control["style"] & 0xF in PUSH_STYLES):
+                    self.assertLessEqual(abs(w - scaled(bw, factor)),
+                                         max(3, scaled(bw, factor) // 10),
+                                         "width %d, at 100 %% %d" % (w, bw))
+                if control["class"] != "Edit":
+                    room = text_room(control, window)
+                    self.assertLessEqual(control["extent"][0], room[0], "text cut: %r" % control)
+                    self.assertLessEqual(control["extent"][1], room[1], "text cut: %r" % control)
+        self.assertLessEqual(overlapping(window["controls"]), overlapping(at_100["controls"]),
+                             "controls overlap only where they do at 100 %")
+        check_text_boxes(self, c, factor, client_width, client_height)
+        return window
+
+    def test_100_percent(self):
+        window = self.check(96)
+        self.assertEqual(window["client"][2:], [CLIENT_WIDTH, CLIENT_HEIGHT])
+
+    def test_125_percent(self):
+        self.assertEqual(self.check(120)["client"][2:], [1500, 713])
+
+    def test_150_percent(self):
+        self.assertEqual(self.check(144)["client"][2:], [1800, 855])
+
+    def test_200_percent(self):
+        self.assertEqual(self.check(192)["client"][2:], [2400, 1140])
+
+    def test_125_percent_on_a_small_laptop_shrinks_it_whole(self):
+        # 1366 x 768 with a taskbar of 40 pixels: 1500 x 713 does not fit.
+        window = self.check(120, (0, 0, 1366, 728))
+        self.assertEqual(window["work_area"], [0, 0, 1366, 728])
+        self.assertLess(window["client"][2], 1366)
+
+
+def set_log_pixels(dpi):
+    """The display scale Wine's programs started from now on take (None: the default)."""
+    key = r"HKCU\Control Panel\Desktop"
+    command = (["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"]
+               if dpi else ["reg", "delete", key, "/v", "LogPixels", "/f"])
+    subprocess.run(["wine", *command], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=dpi is not None)
+
+
+class SmallWorkArea:
+    """A work area smaller than the screen, as a desktop announces it
+    (_NET_WORKAREA on the root window), for the programs Wine starts meanwhile.
+    Wine reads it when its server starts, and the virtual screen forgets it
+    when its last client leaves: this holds a connection, and the server is
+    restarted on the way in and out."""
+
+    def __init__(self, x, y, width, height):
+        self.area = (x, y, width, height)
+        self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        for name in ("XCloseDisplay", "XFlush"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p]
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                             ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                             ctypes.c_void_p, ctypes.c_int]
+        self.x11.XDeleteProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        self.display = None
+
+    def __enter__(self):
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise AssertionError("no X display")
+        root = self.x11.XDefaultRootWindow(self.display)
+        atom = self.x11.XInternAtom(self.display, b"_NET_WORKAREA", 0)
+        cardinal = self.x11.XInternAtom(self.display, b"CARDINAL", 0)
+        values = (ctypes.c_long * 4)(*self.area)
+        self.x11.XChangeProperty(self.display, root, atom, cardinal, 32, 0, values, 4)
+        self.x11.XFlush(self.display)
+        restart_wine_server()
+        return self
+
+    def __exit__(self, *exc):
+        root = self.x11.XDefaultRootWindow(self.display)
+        self.x11.XDeleteProperty(self.display, root,
+                                 self.x11.XInternAtom(self.display, b"_NET_WORKAREA", 0))
+        self.x11.XCloseDisplay(self.display)
+        restart_wine_server()
+
+
+def restart_wine_server():
+    """A new Wine server, kept running, that reads the screen afresh."""
+    subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+
+
+def save_screenshot(path, dpi=None):
+    """The window after a generation, as a PNG for the README, at a display
+    scale of dpi pixels per inch (None: as the prefix has it)."""
+    if dpi:
+        set_log_pixels(dpi)
+    try:
+        wine = Wine(EXE, PROBE)
+        window = wine.start()
+        wine.run_command("b_in10_jia")
+        x, y, w, h = window["client"]
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                        "+repage", path], check=True)
+        wine.close()
+        (wine.output / "10以内加法100题.xlsx").unlink(missing_ok=True)
+    finally:
+        if dpi:
+            set_log_pixels(None)
 
 
 if __name__ == "__main__":
@@ -670,13 +913,14 @@ if __name__ == "__main__":
         if shutil.which(tool) is None:
             sys.exit("%s is missing: bash scripts/install-deps.sh" % tool)
     args = sys.argv[1:]
-    screenshot = None
-    if "--screenshot" in args:
-        i = args.index("--screenshot")
-        screenshot = args[i + 1]
-        del args[i:i + 2]
+    options = {}
+    for option in ("--screenshot", "--dpi"):
+        if option in args:
+            i = args.index(option)
+            options[option] = args[i + 1]
+            del args[i:i + 2]
     EXE, PROBE = args[0], args[1]
-    if screenshot:
-        save_screenshot(screenshot)
+    if "--screenshot" in options:
+        save_screenshot(options["--screenshot"], int(options.get("--dpi", 0)) or None)
         sys.exit(0)
     unittest.main(argv=[sys.argv[0], "-v", *args[2:]])

@@ -1,0 +1,152 @@
+// The window moved to a monitor of another scale: Windows sends WM_DPICHANGED
+// with the new scale and a suggested place, and every place, size and font of
+// the table follows. Wine has one scale for all monitors and never sends it,
+// so the test sends it, in the window's own process.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/win/main_window.hpp"
+#include "core/window_layout.hpp"
+#include "fakes.hpp"
+#include "platform/win/win_text.hpp"
+
+namespace tovimo {
+namespace {
+
+class UnusedSpreadsheet : public SpreadsheetAutomation {
+  public:
+    Status start_instance() override { return Status::failure("unused"); }
+    Status add_sheet(SheetId&) override { return Status::success(); }
+    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
+    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
+    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status write_column(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status clear_range(SheetId, std::string_view) override { return ok(); }
+    Status delete_sheet(std::string_view) override { return ok(); }
+    Status save_as(std::string_view) override { return ok(); }
+    Status close_workbook() override { return ok(); }
+    Status quit() override { return ok(); }
+    Status remove_saved(std::string_view) override { return ok(); }
+
+  private:
+    static Status ok() { return Status::success(); }
+};
+
+class UnusedPrinter : public WorkbookPrinter {
+  public:
+    Status start_application() override { return Status::failure("unused"); }
+    Status open_workbook(std::string_view) override { return Status::success(); }
+    Status print_out() override { return Status::success(); }
+    Status close_workbook() override { return Status::success(); }
+    Status quit() override { return Status::success(); }
+};
+
+std::wstring text_property(HWND hwnd, const wchar_t* property) {
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, property)));
+    wchar_t text[256];
+    const UINT n = atom != 0 ? GlobalGetAtomNameW(atom, text, 256) : 0;
+    return std::wstring(text, n);
+}
+
+struct Control {
+    RECT rect;  // inside the window's client area
+    int font_px;
+};
+
+// Every control of the window by name.
+std::map<std::string, Control> controls_of(HWND window) {
+    std::map<std::string, Control> found;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&r), 2);
+        const std::wstring font = text_property(child, L"tovimo.font");
+        const auto first = font.find(L';');
+        const int height = first == std::wstring::npos ? 0 : std::stoi(font.substr(first + 1));
+        found[win::narrow(text_property(child, L"tovimo.name"))] = {r,
+                                                                    height < 0 ? -height : height};
+    }
+    return found;
+}
+
+HWND own_window() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM out) {
+            if (text_property(hwnd, L"tovimo.name") != L"windows") return TRUE;
+            *reinterpret_cast<HWND*>(out) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST(MainWindowDpi, EveryPlaceSizeAndFontFollowsANewScale) {
+    ProgramState state;
+    UnusedSpreadsheet spreadsheet;
+    UnusedPrinter printer;
+    testing::SeededRandom random(1);
+    win32::MainWindow window(state, {spreadsheet, printer, random});
+    ASSERT_TRUE(window.create(GetModuleHandleW(nullptr), SW_HIDE));
+    const HWND hwnd = own_window();
+    ASSERT_NE(hwnd, nullptr);
+
+    const HDC screen = GetDC(nullptr);
+    const int start_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const auto at_start = controls_of(hwnd);
+    ASSERT_EQ(at_start.size(), window_widgets().size());
+
+    // To 150 %, 125 %, 200 % and back: nothing drifts on the way.
+    for (const int dpi : {144, 120, 192, start_dpi}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{40, 30, 40 + 100, 30 + 100};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, scale_pixels(kWindowWidth, dpi));
+        EXPECT_EQ(client.bottom, scale_pixels(kWindowHeight, dpi));
+        RECT frame{};
+        GetWindowRect(hwnd, &frame);
+        EXPECT_EQ(frame.left, 40);
+        EXPECT_EQ(frame.top, 30);
+
+        const auto now = controls_of(hwnd);
+        for (const WidgetEntry& entry : window_widgets()) {
+            SCOPED_TRACE(std::string(entry.name));
+            const Control& c = now.at(std::string(entry.name));
+            const Control& first = at_start.at(std::string(entry.name));
+            if (entry.x != kPackedAtTop) {
+                EXPECT_EQ(c.rect.left, scale_pixels(entry.x, dpi));
+                EXPECT_EQ(c.rect.top, scale_pixels(entry.y, dpi));
+            }
+            // The boxes' font is the largest that fits: at 100 % a pixel
+            // smaller, for the preview's bar.
+            if (entry.kind == WidgetKind::text_box)
+                EXPECT_GE(c.font_px, MulDiv(first.font_px, dpi, start_dpi) - 1) << "font scaled";
+            else
+                EXPECT_EQ(c.font_px, MulDiv(first.font_px, dpi, start_dpi)) << "font scaled";
+            EXPECT_LE(c.rect.right, client.right);
+            EXPECT_LE(c.rect.bottom, client.bottom);
+            if (dpi == start_dpi) {
+                EXPECT_EQ(c.rect.right - c.rect.left, first.rect.right - first.rect.left);
+                EXPECT_EQ(c.rect.bottom - c.rect.top, first.rect.bottom - first.rect.top);
+            } else if (entry.kind == WidgetKind::push_button) {
+                // A 27-column button grows with its font.
+                EXPECT_GT(c.rect.right - c.rect.left, first.rect.right - first.rect.left);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovimo
