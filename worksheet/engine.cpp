@@ -195,21 +195,22 @@ CountedForm counted_form(const ProblemForm& form, bool zero_excluded) {
 // What one form has put on the sheet, for a sheet without repeats.
 class FormTally {
   public:
-    explicit FormTally(const ProblemForm& form) : form_(&form) {}
+    explicit FormTally(const ProblemForm& form) : form_(&form) {
+        counts_.reserve(kProblemsPerSheet);
+    }
 
-    // While the form has texts not on the sheet, only those may come; once all
-    // stand k times, only those still at k. Where the form's texts stand
-    // k or k + 1 times, k is the problems placed divided by the texts.
-    bool allows(const std::string& text, bool zero_excluded) {
+    // Counts the text in if it may stand on the sheet now: while the form has
+    // texts not on the sheet, only those; once all stand k times, only those
+    // still at k. The form's texts stand k or k + 1 times, k being the
+    // problems placed divided by the texts.
+    bool take(const std::string& text, bool zero_excluded) {
         std::size_t& texts = distinct_[zero_excluded ? 1 : 0];
         if (texts == 0) texts = distinct_texts(*form_, zero_excluded);
-        const auto it = counts_.find(text);
-        const std::size_t count = it == counts_.end() ? 0 : it->second;
-        return count <= placed_ / texts;
-    }
-    void add(const std::string& text) {
-        ++counts_[text];
+        const auto it = counts_.try_emplace(text, 0).first;
+        if (it->second > placed_ / texts) return false;
+        ++it->second;
         ++placed_;
+        return true;
     }
 
   private:
@@ -261,15 +262,14 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
             auto problem = attempt_at(form, zero_excluded, random);
             if (!problem || (f != 0 && problems.size() >= kProblemsPerSheet)) continue;
             if (repeats == Repeats::avoided) {
-                // Accepted as today; only which of the form's texts it shows
-                // is drawn again, from passing draws alone.
-                while (!tallies[f].allows(problem->text, zero_excluded)) {
+                // Acceptance stays as it is; only which of the form's texts
+                // the problem shows is drawn again, from passing draws alone.
+                while (!tallies[f].take(problem->text, zero_excluded)) {
                     do {
                         zero_excluded = zero_excluded_now(form, var_chu0);
                         problem = attempt_at(form, zero_excluded, random);
                     } while (!problem);
                 }
-                tallies[f].add(problem->text);
             }
             problems.push_back(std::move(*problem));
         }
