@@ -165,8 +165,8 @@ std::size_t count_distinct(const ProblemForm& form, bool zero_excluded) {
     return texts;
 }
 
-// A form by value: tests build forms of their own that may come and go at
-// one address, so the count is kept under what the form is, not where.
+// A form by value: forms made at run time may come and go at one address, so
+// a count is kept under what the form is, not where it lives.
 struct CountedForm {
     std::vector<std::array<int, 3>> operands;  // lo, hi, follows the zero flag
     std::vector<std::string> templates;
