@@ -247,12 +247,19 @@ std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVa
 }
 
 std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
-                                    RandomSource& random, Repeats repeats) {
+                                    RandomSource& random, Repeats repeats,
+                                    std::span<const int> shown) {
     std::vector<Problem> problems;
     problems.reserve(kProblemsPerSheet);
     std::vector<FormTally> tallies;
-    if (repeats == Repeats::avoided)
+    std::array<bool, kProblemsPerSheet> on_sheet{};
+    if (repeats == Repeats::avoided) {
         for (const ProblemForm& form : type.forms) tallies.emplace_back(form);
+        on_sheet.fill(shown.empty());
+        for (int number : shown)
+            if (0 <= number && number < kProblemsPerSheet)
+                on_sheet[static_cast<std::size_t>(number)] = true;
+    }
     // A round tries every form once; the count is checked only between rounds,
     // and within a round only before a later form appends.
     while (problems.size() < kProblemsPerSheet) {
@@ -261,7 +268,7 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
             bool zero_excluded = zero_excluded_now(form, var_chu0);
             auto problem = attempt_at(form, zero_excluded, random);
             if (!problem || (f != 0 && problems.size() >= kProblemsPerSheet)) continue;
-            if (repeats == Repeats::avoided) {
+            if (repeats == Repeats::avoided && on_sheet[problems.size()]) {
                 // Acceptance stays as it is; only which of the form's texts
                 // the problem shows is drawn again, from passing draws alone.
                 while (!tallies[f].take(problem->text, zero_excluded)) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,11 @@ std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded);
 // stands on the sheet as often as its form allows is drawn again until a
 // passing draw gives a text that may stand: a form's texts each appear once
 // before any appears twice, and so on. Acceptance and rounds are unchanged.
+// `shown` names the problems (numbers from 0, in list order) that the sheet
+// keeps, as in 50-problem mode; empty: all. Only those count as on the sheet.
 std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
-                                    RandomSource& random, Repeats repeats = Repeats::allowed);
+                                    RandomSource& random, Repeats repeats = Repeats::allowed,
+                                    std::span<const int> shown = {});
 
 // The texts of those 100 problems, in the same order: all_questions.
 std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,

@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "worksheet/engine.hpp"
+#include "worksheet/preview.hpp"
 
 namespace tovimo {
 namespace {
@@ -78,6 +79,36 @@ int form_of(const ProblemType& type, const Problem& p, bool zero_excluded) {
     return found;
 }
 
+// The problems a sheet shows, by form: every one obeys its form, and a form's
+// texts stand k or k + 1 times, all of them once the form has had as many
+// problems as it has texts.
+void expect_without_repeats(const ProblemType& type, const std::vector<Problem>& problems,
+                            const std::vector<int>& shown, bool zero_excluded) {
+    std::vector<std::map<std::string, int>> counts(type.forms.size());
+    for (int number : shown) {
+        const Problem& p = problems.at(static_cast<std::size_t>(number));
+        const int f = form_of(type, p, zero_excluded);
+        ASSERT_NE(f, -1) << '"' << p.text << "\" obeys no single form";
+        ++counts[static_cast<std::size_t>(f)][p.text];
+    }
+    for (std::size_t f = 0; f < counts.size(); ++f) {
+        if (counts[f].empty()) continue;
+        int placed = 0, fewest = 100, most = 0;
+        for (const auto& [text, n] : counts[f]) {
+            placed += n;
+            fewest = std::min(fewest, n);
+            most = std::max(most, n);
+        }
+        const std::size_t texts = distinct_texts(type.forms[f], zero_excluded);
+        if (static_cast<std::size_t>(placed) <= texts) {
+            EXPECT_EQ(most, 1) << "form " << f + 1 << " repeats with texts to spare";
+        } else {
+            EXPECT_EQ(counts[f].size(), texts) << "form " << f + 1 << ": a text left out";
+            EXPECT_LE(most - fewest, 1) << "form " << f + 1;
+        }
+    }
+}
+
 class NoRepeats : public ::testing::TestWithParam<TypeAndFlag> {};
 
 TEST_P(NoRepeats, EachFormsTextsTakeTurnsOnEverySheet) {
@@ -86,32 +117,21 @@ TEST_P(NoRepeats, EachFormsTextsTakeTurnsOnEverySheet) {
     ASSERT_NE(type, nullptr);
     ControlVariable var_chu0{zero_excluded ? 1 : 0};
     SplitMixRandom random(20240901u);
+    std::vector<int> all(100);
+    for (int i = 0; i < 100; ++i) all[static_cast<std::size_t>(i)] = i;
     for (int sheet = 0; sheet < kSheets; ++sheet) {
         SCOPED_TRACE("sheet " + std::to_string(sheet + 1));
         const auto problems = build_problems(*type, var_chu0, random, Repeats::avoided);
         ASSERT_EQ(problems.size(), 100u);
-        std::vector<std::map<std::string, int>> counts(type->forms.size());
-        for (const Problem& p : problems) {
-            const int f = form_of(*type, p, zero_excluded);
-            ASSERT_NE(f, -1) << '"' << p.text << "\" obeys no single form";
-            ++counts[static_cast<std::size_t>(f)][p.text];
-        }
-        for (std::size_t f = 0; f < counts.size(); ++f) {
-            if (counts[f].empty()) continue;
-            int placed = 0, fewest = 100, most = 0;
-            for (const auto& [text, n] : counts[f]) {
-                placed += n;
-                fewest = std::min(fewest, n);
-                most = std::max(most, n);
-            }
-            const std::size_t texts = distinct_texts(type->forms[f], zero_excluded);
-            if (static_cast<std::size_t>(placed) <= texts) {
-                EXPECT_EQ(most, 1) << "form " << f + 1 << " repeats with texts to spare";
-            } else {
-                EXPECT_EQ(counts[f].size(), texts) << "form " << f + 1 << ": a text left out";
-                EXPECT_LE(most - fewest, 1) << "form " << f + 1;
-            }
-        }
+        expect_without_repeats(*type, problems, all, zero_excluded);
+    }
+    // Cleared down to 50, a sheet shows 50 without repeats of their own.
+    const std::vector<int> kept = fifty_mode_kept_problems();
+    for (int sheet = 0; sheet < kSheets / 4; ++sheet) {
+        SCOPED_TRACE("50-problem sheet " + std::to_string(sheet + 1));
+        const auto problems = build_problems(*type, var_chu0, random, Repeats::avoided, kept);
+        ASSERT_EQ(problems.size(), 100u);
+        expect_without_repeats(*type, problems, kept, zero_excluded);
     }
 }
 

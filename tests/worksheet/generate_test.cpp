@@ -321,6 +321,23 @@ TEST_F(GenerateWorkbook, NoRepeatsTickedDrawsEverySheetWithoutRepeats) {
     expect_key_columns_match(spreadsheet, 3);
 }
 
+TEST_F(GenerateWorkbook, NoRepeatsCountsWhatASheetOfFiftyKeeps) {
+    // 45 additions within 10 for the 50 problems a sheet keeps: 45 different,
+    // five of them twice; the problems cleared away don't count.
+    state.var_chuti_50.set(1);
+    timu(state);
+    state.var_buchongfu.set(1);
+    run(catalogue::in10_jia);
+    ASSERT_EQ(spreadsheet.columns.size(), 4u);
+    std::map<std::string, int> counts;
+    for (int number : fifty_mode_kept_problems()) {
+        const auto& column = spreadsheet.columns[static_cast<std::size_t>(number / 25)];
+        ++counts[column[static_cast<std::size_t>(number % 25 * 2)]];
+    }
+    EXPECT_EQ(counts.size(), 45u);
+    for (const auto& [text, n] : counts) EXPECT_TRUE(n == 1 || n == 2) << text << n << " times";
+}
+
 TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
     state.var_daan.set(1);
     run(catalogue::in10_jia);
