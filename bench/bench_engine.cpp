@@ -1,4 +1,7 @@
-// Problem lists for the least accepting type: one sheet, and a 40-sheet batch.
+// Problem lists for the least accepting type: one sheet, and a 40-sheet batch
+// with "不重复" unticked and ticked. Beside them, 40 sheets of a type whose
+// forms run out of texts on every sheet (36 texts for 100 problems), where
+// sheets without repeats draw most again.
 #include <benchmark/benchmark.h>
 
 #include "catalogue/catalogue.hpp"
@@ -30,6 +33,25 @@ void BM_BuildQuestions_FortySheets(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_BuildQuestions_FortySheets)->Unit(benchmark::kMillisecond);
+
+void forty_sheets(benchmark::State& bench, const ProblemType* type, Repeats repeats) {
+    SystemRandomSource random;
+    ControlVariable var_chu0{1};
+    for (auto _ : bench) {
+        for (int sheet = 0; sheet < 40; ++sheet) {
+            auto list = build_questions(*type, var_chu0, random, repeats);
+            benchmark::DoNotOptimize(list);
+        }
+    }
+}
+BENCHMARK_CAPTURE(forty_sheets, in100_lianjia_no_repeats, &catalogue::in100_lianjia,
+                  Repeats::avoided)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(forty_sheets, in20_jinweijia, &catalogue::in20_jinweijia, Repeats::allowed)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(forty_sheets, in20_jinweijia_no_repeats, &catalogue::in20_jinweijia,
+                  Repeats::avoided)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -107,6 +107,14 @@ constexpr std::array kWidgets = {
                 .y = 50,
                 .variable = Binding::var_daan,
                 .value = 1},
+    // Sheets without repeated problems: read by the next generation only.
+    WidgetEntry{.name = "buchongfu",
+                .kind = K::check_button,
+                .text = "不重复",
+                .x = 710,
+                .y = 50,
+                .variable = Binding::var_buchongfu,
+                .value = 1},
     type_button("b_in10_jia", "10以内-加法", 10, 140),
     type_button("b_in10_jian", "10以内-减法", 10, 175),
     type_button("b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210),
@@ -184,6 +192,8 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding) {
             return state.var_chuti_50;
         case Binding::var_daan:
             return state.var_daan;
+        case Binding::var_buchongfu:
+            return state.var_buchongfu;
         case Binding::var:
         case Binding::none:
             break;

@@ -26,7 +26,7 @@ inline constexpr std::string_view kAboutText =
 enum class WidgetKind { label, text_box, radio_button, check_button, push_button };
 
 // The control variable a radio button or check button shows and sets.
-enum class Binding { none, var, var_chu0, var_chuti_50, var_daan };
+enum class Binding { none, var, var_chu0, var_chuti_50, var_daan, var_buchongfu };
 
 // What a control runs when the user acts on it. timu runs after the new value
 // is stored; the other two may take seconds (printing) and are "long".

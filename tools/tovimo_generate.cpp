@@ -29,11 +29,13 @@ class StringTextBox final : public TextBox {
 int usage(std::string_view problem) {
     std::cerr
         << "tovimo-generate: " << problem << "\n"
-        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] [--answers]\n"
+        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] [--answers]"
+           " [--no-repeats]\n"
         << "  --sheets N    sheets in the workbook: 1, 2, 3, 5, 10, 20, 30 or 40 (default 1)\n"
         << "  --allow-zero  operands may be 0 (unticks the exclude-zero flag)\n"
         << "  --fifty       50 problems a sheet instead of 100\n"
         << "  --answers     an answer key beside the workbook (ticks the answer-key box)\n"
+        << "  --no-repeats  no problem twice on a sheet while its form has others (ticks 不重复)\n"
         << "KEY is one of:";
     for (const ProblemType* type : catalogue::all_types()) std::cerr << ' ' << type->key;
     std::cerr << '\n';
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     bool allow_zero = false;
     bool fifty = false;
     bool answers = false;
+    bool no_repeats = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--sheets") {
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
             fifty = true;
         } else if (arg == "--answers") {
             answers = true;
+        } else if (arg == "--no-repeats") {
+            no_repeats = true;
         } else if (arg.starts_with("-")) {
             return usage("unknown option " + std::string(arg));
         } else if (type != nullptr) {
@@ -96,6 +101,7 @@ int main(int argc, char** argv) {
         timu(state);
     }
     state.var_daan.set(answers ? 1 : 0);
+    state.var_buchongfu.set(no_repeats ? 1 : 0);
 
     StringTextBox t1;
     StringTextBox t2;

@@ -1,6 +1,10 @@
 #include "worksheet/engine.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace tovimo {
@@ -55,13 +59,17 @@ std::string fill_template(std::string_view tmpl, const Draw& draw) {
     return text;
 }
 
-std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVariable& var_chu0,
-                                       RandomSource& random) {
-    // The flag is read once per attempt, and only by forms whose ranges follow it.
+namespace {
+
+// The flag is read once per attempt, and only by forms whose ranges follow it.
+bool zero_excluded_now(const ProblemForm& form, const ControlVariable& var_chu0) {
     bool depends_on_flag = false;
     for (const auto& range : form.operands) depends_on_flag = depends_on_flag || range.zero_flag;
-    const bool zero_excluded = depends_on_flag && var_chu0.get() != 0;
+    return depends_on_flag && var_chu0.get() != 0;
+}
 
+std::optional<Problem> attempt_at(const ProblemForm& form, bool zero_excluded,
+                                  RandomSource& random) {
     // a, b (and c), then m for a form with a choice: m is drawn whether or not
     // the test passes, since the test never looks at it.
     DrawRange ranges[4];
@@ -82,6 +90,155 @@ std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVar
     return Problem{fill_template(tmpl, draw), draw, m, tmpl};
 }
 
+// --- counting a form's texts ---------------------------------------------------
+
+// Which numbers a template writes: bit 0 a, 1 b, 2 c, 3 x.
+unsigned numbers_written(std::string_view tmpl) {
+    unsigned used = 0;
+    for (std::size_t i = 0; i + 2 < tmpl.size(); ++i) {
+        if (tmpl[i] != '{' || tmpl[i + 2] != '}') continue;
+        const std::string_view names = "abcx";
+        if (const auto at = names.find(tmpl[i + 1]); at != std::string_view::npos) used |= 1u << at;
+    }
+    return used;
+}
+
+// The texts of one template are the points of a grid, one axis for each number
+// it writes, that accepted draws reach: numbers always stand between other
+// characters, so different numbers make different texts. A form's templates
+// differ in where the blank stands, so no two of them make one text.
+std::size_t count_distinct(const ProblemForm& form, bool zero_excluded) {
+    int lo[4] = {0, 0, 0, 0};  // a, b, c, x
+    int hi[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < form.operands.size(); ++i) {
+        lo[i] = form.operands[i].lower(zero_excluded);
+        hi[i] = form.operands[i].hi;
+    }
+    auto each_accepted = [&](auto&& visit) {
+        for (int a = lo[0]; a <= hi[0]; ++a)
+            for (int b = lo[1]; b <= hi[1]; ++b)
+                for (int c = lo[2]; c <= hi[2]; ++c)
+                    if (const Draw d{a, b, c, compute_result(form.test, a, b, c)};
+                        form.test.accepts(d))
+                        visit(d);
+    };
+    // No range bounds the result: its axis spans what accepted draws give.
+    bool any = false;
+    each_accepted([&](const Draw& d) {
+        lo[3] = any ? std::min(lo[3], d.x) : d.x;
+        hi[3] = any ? std::max(hi[3], d.x) : d.x;
+        any = true;
+    });
+    if (!any) return 0;
+
+    struct Grid {
+        unsigned used;  // bit i: number i written
+        std::vector<bool> seen;
+        std::size_t texts = 0;
+    };
+    std::vector<Grid> grids;
+    for (std::string_view tmpl : form.templates) {
+        const unsigned used = numbers_written(tmpl);
+        std::size_t points = 1;
+        for (unsigned i = 0; i < 4; ++i)
+            if (used & (1u << i)) points *= static_cast<std::size_t>(hi[i] - lo[i] + 1);
+        grids.push_back({used, std::vector<bool>(points), 0});
+    }
+    // Every template goes with every accepted draw: m is drawn apart from the test.
+    each_accepted([&](const Draw& d) {
+        const int numbers[4] = {d.a, d.b, d.c, d.x};
+        for (Grid& grid : grids) {
+            std::size_t point = 0;
+            for (unsigned i = 0; i < 4; ++i) {
+                if ((grid.used & (1u << i)) == 0) continue;
+                point = point * static_cast<std::size_t>(hi[i] - lo[i] + 1) +
+                        static_cast<std::size_t>(numbers[i] - lo[i]);
+            }
+            if (!grid.seen[point]) {
+                grid.seen[point] = true;
+                ++grid.texts;
+            }
+        }
+    });
+    std::size_t texts = 0;
+    for (const Grid& grid : grids) texts += grid.texts;
+    return texts;
+}
+
+// A form by value: forms made at run time may come and go at one address, so
+// a count is kept under what the form is, not where it lives.
+struct CountedForm {
+    std::vector<std::array<int, 3>> operands;  // lo, hi, follows the zero flag
+    std::vector<std::string> templates;
+    bool choice = false;
+    std::array<char, 2> signs{};
+    bool (*accepts)(const Draw&) = nullptr;
+    bool zero_excluded = false;
+    bool operator==(const CountedForm&) const = default;
+};
+
+CountedForm counted_form(const ProblemForm& form, bool zero_excluded) {
+    CountedForm key;
+    bool depends_on_flag = false;
+    for (const OperandRange& r : form.operands) {
+        key.operands.push_back({r.lo, r.hi, r.zero_flag ? 1 : 0});
+        depends_on_flag = depends_on_flag || r.zero_flag;
+    }
+    for (std::string_view t : form.templates) key.templates.emplace_back(t);
+    key.choice = form.choice;
+    key.signs = form.test.signs;
+    key.accepts = form.test.accepts;
+    key.zero_excluded = depends_on_flag && zero_excluded;  // fixed ranges: one count
+    return key;
+}
+
+// What one form has put on the sheet, for a sheet without repeats.
+class FormTally {
+  public:
+    explicit FormTally(const ProblemForm& form) : form_(&form) {
+        counts_.reserve(kProblemsPerSheet);
+    }
+
+    // Counts the text in if it may stand on the sheet now: while the form has
+    // texts not on the sheet, only those; once all stand k times, only those
+    // still at k. The form's texts stand k or k + 1 times, k being the
+    // problems placed divided by the texts.
+    bool take(const std::string& text, bool zero_excluded) {
+        std::size_t& texts = distinct_[zero_excluded ? 1 : 0];
+        if (texts == 0) texts = distinct_texts(*form_, zero_excluded);
+        const auto it = counts_.try_emplace(text, 0).first;
+        if (it->second > placed_ / texts) return false;
+        ++it->second;
+        ++placed_;
+        return true;
+    }
+
+  private:
+    const ProblemForm* form_;
+    std::size_t distinct_[2] = {0, 0};  // with zeros allowed, excluded; 0: not asked yet
+    std::unordered_map<std::string, std::size_t> counts_;
+    std::size_t placed_ = 0;
+};
+
+}  // namespace
+
+std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded) {
+    CountedForm key = counted_form(form, zero_excluded);
+    static std::mutex mutex;
+    static std::vector<std::pair<CountedForm, std::size_t>> counted;
+    const std::lock_guard lock(mutex);
+    for (const auto& [form_counted, count] : counted)
+        if (form_counted == key) return count;
+    const std::size_t count = count_distinct(form, key.zero_excluded);
+    counted.emplace_back(std::move(key), count);
+    return count;
+}
+
+std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVariable& var_chu0,
+                                       RandomSource& random) {
+    return attempt_at(form, zero_excluded_now(form, var_chu0), random);
+}
+
 std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
                                         RandomSource& random) {
     auto problem = attempt_problem(form, var_chu0, random);
@@ -90,19 +247,38 @@ std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVa
 }
 
 std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
-                                    RandomSource& random) {
+                                    RandomSource& random, Repeats repeats,
+                                    std::span<const int> shown) {
     std::vector<Problem> problems;
     problems.reserve(kProblemsPerSheet);
+    std::vector<FormTally> tallies;
+    std::array<bool, kProblemsPerSheet> on_sheet{};
+    if (repeats == Repeats::avoided) {
+        for (const ProblemForm& form : type.forms) tallies.emplace_back(form);
+        on_sheet.fill(shown.empty());
+        for (int number : shown)
+            if (0 <= number && number < kProblemsPerSheet)
+                on_sheet[static_cast<std::size_t>(number)] = true;
+    }
     // A round tries every form once; the count is checked only between rounds,
     // and within a round only before a later form appends.
     while (problems.size() < kProblemsPerSheet) {
-        bool first_form = true;
-        for (const ProblemForm& form : type.forms) {
-            auto problem = attempt_problem(form, var_chu0, random);
-            if (problem && (first_form || problems.size() < kProblemsPerSheet)) {
-                problems.push_back(std::move(*problem));
+        for (std::size_t f = 0; f < type.forms.size(); ++f) {
+            const ProblemForm& form = type.forms[f];
+            bool zero_excluded = zero_excluded_now(form, var_chu0);
+            auto problem = attempt_at(form, zero_excluded, random);
+            if (!problem || (f != 0 && problems.size() >= kProblemsPerSheet)) continue;
+            if (repeats == Repeats::avoided && on_sheet[problems.size()]) {
+                // Acceptance stays as it is; only which of the form's texts
+                // the problem shows is drawn again, from passing draws alone.
+                while (!tallies[f].take(problem->text, zero_excluded)) {
+                    do {
+                        zero_excluded = zero_excluded_now(form, var_chu0);
+                        problem = attempt_at(form, zero_excluded, random);
+                    } while (!problem);
+                }
             }
-            first_form = false;
+            problems.push_back(std::move(*problem));
         }
     }
     return problems;
@@ -116,8 +292,8 @@ std::vector<std::string> texts_of(const std::vector<Problem>& problems) {
 }
 
 std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,
-                                         RandomSource& random) {
-    std::vector<Problem> problems = build_problems(type, var_chu0, random);
+                                         RandomSource& random, Repeats repeats) {
+    std::vector<Problem> problems = build_problems(type, var_chu0, random, repeats);
     std::vector<std::string> all_questions;
     all_questions.reserve(problems.size());
     for (Problem& problem : problems) all_questions.push_back(std::move(problem.text));

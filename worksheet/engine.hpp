@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "worksheet/program_state.hpp"
 #include "worksheet/problem_type.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
 
 namespace tovimo {
@@ -38,14 +40,29 @@ std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVar
 std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
                                         RandomSource& random);
 
+// Whether a sheet may show a problem again while its form still has problems
+// that are not on the sheet ("不重复" unticked or ticked).
+enum class Repeats { allowed, avoided };
+
+// How many different texts the form can give with zeros excluded or allowed:
+// texts as printed, so draws that give one text count once. Counted over the
+// form's whole operand space on first use and kept; callable from any thread.
+std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded);
+
 // The 100 problems of one sheet, sampled by rejection in rounds over the
-// type's forms.
+// type's forms. Avoiding repeats, an accepted problem whose text already
+// stands on the sheet as often as its form allows is drawn again until a
+// passing draw gives a text that may stand: a form's texts each appear once
+// before any appears twice, and so on. Acceptance and rounds are unchanged.
+// `shown` names the problems (numbers from 0, in list order) that the sheet
+// keeps, as in 50-problem mode; empty: all. Only those count as on the sheet.
 std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
-                                    RandomSource& random);
+                                    RandomSource& random, Repeats repeats = Repeats::allowed,
+                                    std::span<const int> shown = {});
 
 // The texts of those 100 problems, in the same order: all_questions.
 std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,
-                                         RandomSource& random);
+                                         RandomSource& random, Repeats repeats = Repeats::allowed);
 
 // The texts of problems, in their order.
 std::vector<std::string> texts_of(const std::vector<Problem>& problems);

@@ -135,11 +135,16 @@ void generate_workbook(const ProblemType& type, GenerateContext& context) {
     const int sheets = state.var.get();
     if (sheets < 1) return fail(Status::failure("张数必须至少为1"));
     const bool with_key = state.var_daan.get() != 0;
+    const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
+    // A sheet cleared down to 50 avoids repeats among the problems it keeps.
+    const std::vector<int> shown =
+        state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
 
     std::vector<std::string> all_questions;
     std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
     for (int i = 0; i < sheets; ++i) {
-        const std::vector<Problem> problems = build_problems(type, state.var_chu0, context.random);
+        const std::vector<Problem> problems =
+            build_problems(type, state.var_chu0, context.random, repeats, shown);
         all_questions = texts_of(problems);
         if (with_key) keys.push_back(answer_texts(problems));
         if (auto s = write_sheet(spreadsheet, all_questions, type, state); !s) return fail(s);

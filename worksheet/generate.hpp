@@ -54,7 +54,8 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
                           const std::vector<std::string>& answers, const ProblemType& type,
                           const ProgramState& state);
 
-// The command of a problem-type button: var sheets of fresh problems, the
+// The command of a problem-type button: var sheets of fresh problems (each
+// without repeats while var_buchongfu is on), the
 // preview of the last one, the workbook saved, readyfor_print and t1 updated.
 // On a failure t1 holds one line starting "生成失败：" and nothing else changes
 // beyond what was done before the failing step.

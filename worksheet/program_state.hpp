@@ -28,12 +28,13 @@ class ControlVariable {
 // The values that the window's controls and the commands share, at their
 // start-up defaults.
 struct ProgramState {
-    ControlVariable var{1};           // sheets per workbook: 1, 2, 3, 5, 10, 20, 30 or 40
-    ControlVariable var_chu0{1};      // 1: operands may not be 0
-    ControlVariable var_chuti_50{0};  // 1: 50 problems a sheet
-    ControlVariable var_daan{0};      // 1: an answer key beside every workbook
-    int tishu = 100;                  // problem count in file names, kept in step by timu
-    std::string readyfor_print;       // path stem of the workbook saved last, empty until then
+    ControlVariable var{1};            // sheets per workbook: 1, 2, 3, 5, 10, 20, 30 or 40
+    ControlVariable var_chu0{1};       // 1: operands may not be 0
+    ControlVariable var_chuti_50{0};   // 1: 50 problems a sheet
+    ControlVariable var_daan{0};       // 1: an answer key beside every workbook
+    ControlVariable var_buchongfu{0};  // 1: no problem twice on a sheet while its form has others
+    int tishu = 100;                   // problem count in file names, kept in step by timu
+    std::string readyfor_print;        // path stem of the workbook saved last, empty until then
 };
 
 // Command of the "50 题" check button: keeps tishu in step with var_chuti_50.

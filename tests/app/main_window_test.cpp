@@ -185,6 +185,7 @@ class MainWindowTest : public QObject {
     void preview_box_scrolls();
     void controls_overlap_only_where_they_do_at_full_size();
     void window_size_follows_the_display_scale();
+    void row_of_choices_stays_clear();
     void defaults_after_start_up();
     void every_type_button_writes_its_own_workbook_data();
     void every_type_button_writes_its_own_workbook();
@@ -281,6 +282,7 @@ void MainWindowTest::widget_table_data() {
     row("chu_0", "QCheckBox", "除 '0'", {515, 50});
     row("chuti_50", "QCheckBox", "50 题", {571, 50});
     row("daan", "QCheckBox", "附答案", {640, 50});
+    row("buchongfu", "QCheckBox", "不重复", {710, 50});
     for (const TypeButton& b : kTypeButtons) {
         row(b.name, "QPushButton", b.text, {b.x, b.y}, b.gray ? "gray" : "", b.gray ? "white" : "");
     }
@@ -331,7 +333,7 @@ void MainWindowTest::widget_table() {
 void MainWindowTest::later_widgets_lie_on_top() {
     QStringList expected = {"l",     "l2",    "l3",    "l5",       "t1",    "t2",
                             "rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
-                            "rdb30", "rdb40", "chu_0", "chuti_50", "daan"};
+                            "rdb30", "rdb40", "chu_0", "chuti_50", "daan",  "buchongfu"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     expected << QStringLiteral("b_daying");
 
@@ -365,7 +367,7 @@ void MainWindowTest::sizes_count_characters_data() {
     QTest::addColumn<int>("lines");
 
     for (const char* name : {"l", "l2", "l3", "l5", "rdb1", "rdb2", "rdb3", "rdb5", "rdb10",
-                             "rdb20", "rdb30", "rdb40", "chu_0", "chuti_50"}) {
+                             "rdb20", "rdb30", "rdb40", "chu_0", "chuti_50", "daan", "buchongfu"}) {
         QTest::newRow(name) << QString::fromLatin1(name) << 0 << 0;
     }
     for (const TypeButton& b : kTypeButtons) {
@@ -512,6 +514,19 @@ void MainWindowTest::window_size_follows_the_display_scale() {
     QCOMPARE(shot.size(), QSize(qRound(kWindowWidth * factor), qRound(kWindowHeight * factor)));
 }
 
+void MainWindowTest::row_of_choices_stays_clear() {
+    // Each control of the row at y 50 ends before the next begins, and the last
+    // before the preview heading, which stands lower but overlaps it in height.
+    const char* row[] = {"rdb1",  "rdb2", "rdb3",  "rdb5",     "rdb10", "rdb20",     "rdb30",
+                         "rdb40", "l3",   "chu_0", "chuti_50", "daan",  "buchongfu", "l5"};
+    for (std::size_t i = 0; i + 1 < std::size(row); ++i) {
+        const QRect left = widget(row[i])->geometry();
+        const QRect right = widget(row[i + 1])->geometry();
+        QVERIFY2(left.x() + left.width() <= right.x(),
+                 qPrintable(QStringLiteral("%1 runs into %2").arg(row[i], row[i + 1])));
+    }
+}
+
 void MainWindowTest::defaults_after_start_up() {
     QCOMPARE(window_->objectName(), QStringLiteral("windows"));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Tovimo-小学数学出题机v1.5.4"));
@@ -526,6 +541,8 @@ void MainWindowTest::defaults_after_start_up() {
     QVERIFY(widget<QCheckBox>("chu_0")->isChecked());
     QCOMPARE(state_->var_chuti_50.get(), 0);
     QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
+    QCOMPARE(state_->var_buchongfu.get(), 0);
+    QVERIFY(!widget<QCheckBox>("buchongfu")->isChecked());
     QCOMPARE(state_->tishu, 100);
     QVERIFY(state_->readyfor_print.empty());
     QVERIFY2(kAboutTextPattern.match(t1()).hasMatch(), qPrintable(t1()));
@@ -674,12 +691,16 @@ void MainWindowTest::controls_and_variables_never_disagree() {
     state_->var_chuti_50.set(0);
     QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
 
-    QCOMPARE(state_->var_daan.get(), 0);
-    QVERIFY(!widget<QCheckBox>("daan")->isChecked());
-    click("daan");
-    QCOMPARE(state_->var_daan.get(), 1);
-    state_->var_daan.set(0);
-    QVERIFY(!widget<QCheckBox>("daan")->isChecked());
+    // The two boxes that only set their variable, for the next generation.
+    for (auto [name, variable] :
+         {std::pair{"daan", &state_->var_daan}, std::pair{"buchongfu", &state_->var_buchongfu}}) {
+        QCOMPARE(variable->get(), 0);
+        QVERIFY(!widget<QCheckBox>(name)->isChecked());
+        click(name);
+        QCOMPARE(variable->get(), 1);
+        variable->set(0);
+        QVERIFY(!widget<QCheckBox>(name)->isChecked());
+    }
 }
 
 void MainWindowTest::print_button_data() {

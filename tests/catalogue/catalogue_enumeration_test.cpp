@@ -384,6 +384,7 @@ TEST_P(EveryForm, ProducesExactlyWhatTheRulesAllow) {
     ASSERT_NE(type, nullptr);
     const auto& forms = rules().at(key);
     ASSERT_EQ(type->forms.size(), forms.size());
+    std::vector<Texts> earlier_forms;
     for (std::size_t i = 0; i < forms.size(); ++i) {
         SCOPED_TRACE("form " + std::to_string(i + 1));
         const OracleForm oracle = forms[i](zero_excluded);
@@ -402,6 +403,15 @@ TEST_P(EveryForm, ProducesExactlyWhatTheRulesAllow) {
         EXPECT_TRUE(engine.texts == expected)
             << engine.texts.size() << " texts produced, " << expected.size() << " allowed; "
             << first_differences(engine.texts, expected);
+        // What a sheet without repeats counts on, and counts per form.
+        EXPECT_EQ(distinct_texts(type->forms[i], zero_excluded), engine.texts.size());
+        for (const Texts& earlier : earlier_forms) {
+            Texts shared;
+            std::set_intersection(engine.texts.begin(), engine.texts.end(), earlier.begin(),
+                                  earlier.end(), std::back_inserter(shared));
+            EXPECT_TRUE(shared.empty()) << "a text of two forms: \"" << shared.front() << '"';
+        }
+        earlier_forms.push_back(engine.texts);
     }
 }
 

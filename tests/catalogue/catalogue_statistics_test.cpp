@@ -64,13 +64,14 @@ class MarkedType {
 };
 
 // Share of each form, in percent, over kSheets sheets.
-std::vector<double> form_shares(const ProblemType& type, bool zero_excluded, unsigned seed) {
+std::vector<double> form_shares(const ProblemType& type, bool zero_excluded, unsigned seed,
+                                Repeats repeats) {
     MarkedType marked(type);
     ControlVariable var_chu0{zero_excluded ? 1 : 0};
     SeededRandom random(seed);
     std::vector<double> counts(type.forms.size(), 0.0);
     for (int sheet = 0; sheet < kSheets; ++sheet) {
-        const auto list = build_questions(marked.type(), var_chu0, random);
+        const auto list = build_questions(marked.type(), var_chu0, random, repeats);
         EXPECT_EQ(list.size(), 100u);
         for (const auto& text : list) counts.at(static_cast<std::size_t>(text[0] - '1')) += 1;
     }
@@ -91,16 +92,21 @@ TEST_P(FormShares, FollowTheAcceptanceRates) {
     const Shares& row = GetParam();
     const ProblemType* type = catalogue::find_type(row.key);
     ASSERT_NE(type, nullptr);
-    for (bool zero_excluded : {true, false}) {
-        const auto& expected =
-            zero_excluded || row.zero_allowed.empty() ? row.zero_excluded : row.zero_allowed;
-        const auto shares = form_shares(*type, zero_excluded, 20261215u);
-        ASSERT_EQ(shares.size(), expected.size());
-        for (std::size_t f = 0; f < shares.size(); ++f) {
-            // 30,000 problems: one standard deviation is at most 0.3 points;
-            // the last round's tilt towards earlier forms is a fraction of a point.
-            EXPECT_NEAR(shares[f], expected[f], 1.5)
-                << "form " << f + 1 << ", zeros " << (zero_excluded ? "excluded" : "allowed");
+    // Sheets without repeats only choose among a form's texts anew: which form
+    // a round's attempt gives stays as likely as ever.
+    for (Repeats repeats : {Repeats::allowed, Repeats::avoided}) {
+        for (bool zero_excluded : {true, false}) {
+            const auto& expected =
+                zero_excluded || row.zero_allowed.empty() ? row.zero_excluded : row.zero_allowed;
+            const auto shares = form_shares(*type, zero_excluded, 20261215u, repeats);
+            ASSERT_EQ(shares.size(), expected.size());
+            for (std::size_t f = 0; f < shares.size(); ++f) {
+                // 30,000 problems: one standard deviation is at most 0.3 points;
+                // the last round's tilt towards earlier forms is a fraction of a point.
+                EXPECT_NEAR(shares[f], expected[f], 1.5)
+                    << "form " << f + 1 << ", zeros " << (zero_excluded ? "excluded" : "allowed")
+                    << (repeats == Repeats::avoided ? ", without repeats" : "");
+            }
         }
     }
 }
@@ -144,25 +150,32 @@ double chi_square(const std::map<std::string, int>& counts, int total, int categ
 TEST(Uniformity, AcceptedAdditionsWithinTenAreEquallyLikely) {
     // 45 accepted pairs with zeros excluded, 66 with zeros allowed. The 0.1 %
     // points of chi-square with 44 and 65 degrees of freedom are 78.7 and 104.
+    // Without repeats every pair stands on a sheet two or three times (or one
+    // or two): the ones that come once more must be as likely as any.
     struct Case {
         bool zero_excluded;
         int pairs;
         double critical;
+        Repeats repeats;
     };
-    for (const Case c : {Case{true, 45, 78.7}, Case{false, 66, 104.0}}) {
+    for (const Case c :
+         {Case{true, 45, 78.7, Repeats::allowed}, Case{false, 66, 104.0, Repeats::allowed},
+          Case{true, 45, 78.7, Repeats::avoided}, Case{false, 66, 104.0, Repeats::avoided}}) {
         ControlVariable var_chu0{c.zero_excluded ? 1 : 0};
         SeededRandom random(7u);
         std::map<std::string, int> counts;
         int total = 0;
         for (int sheet = 0; sheet < kSheets; ++sheet) {
-            for (const auto& text : build_questions(catalogue::in10_jia, var_chu0, random)) {
+            for (const auto& text :
+                 build_questions(catalogue::in10_jia, var_chu0, random, c.repeats)) {
                 ++counts[text];
                 ++total;
             }
         }
         EXPECT_EQ(static_cast<int>(counts.size()), c.pairs);
         EXPECT_LT(chi_square(counts, total, c.pairs), c.critical)
-            << "zeros " << (c.zero_excluded ? "excluded" : "allowed");
+            << "zeros " << (c.zero_excluded ? "excluded" : "allowed")
+            << (c.repeats == Repeats::avoided ? ", without repeats" : "");
     }
 }
 

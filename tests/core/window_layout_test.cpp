@@ -123,11 +123,40 @@ TEST(WindowLayout, CommandsReachTheirCode) {
     EXPECT_EQ(spreadsheet.starts, 1);
     EXPECT_THAT(t1.text, ::testing::StartsWith("生成失败："));
 
-    for (const char* name : {"chu_0", "daan", "rdb5", "l", "t2"})
+    for (const char* name : {"chu_0", "daan", "buchongfu", "rdb5", "l", "t2"})
         run_command(*find_widget(name), context);
     EXPECT_EQ(spreadsheet.starts, 1);
     EXPECT_TRUE(is_long_command(Command::daying));
     EXPECT_FALSE(is_long_command(Command::timu));
+}
+
+TEST(WindowLayout, CheckButtonsAreBoundToTheirOwnVariables) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int x;
+        ControlVariable ProgramState::*variable;
+        Command command;
+    };
+    const Row rows[] = {
+        {"chu_0", "除 '0'", 515, &ProgramState::var_chu0, Command::none},
+        {"chuti_50", "50 题", 571, &ProgramState::var_chuti_50, Command::timu},
+        {"daan", "附答案", 640, &ProgramState::var_daan, Command::none},
+        {"buchongfu", "不重复", 710, &ProgramState::var_buchongfu, Command::none},
+    };
+    ProgramState state;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WidgetEntry* w = find_widget(row.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->kind, WidgetKind::check_button);
+        EXPECT_EQ(w->text, row.text);
+        EXPECT_EQ(w->x, row.x);
+        EXPECT_EQ(w->y, 50);
+        EXPECT_EQ(w->value, 1);
+        EXPECT_EQ(w->command, row.command);
+        EXPECT_EQ(&bound_variable(state, w->variable), &(state.*row.variable));
+    }
 }
 
 TEST(WindowLayout, TextBoxesFitOnlyWhenThePreviewStaysInsideTheWindow) {

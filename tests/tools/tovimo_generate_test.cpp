@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <tuple>
 
@@ -73,6 +75,23 @@ TEST_F(GenerateToolAnswersTest, AKeyThatCannotBeSavedIsTheStatusSecondLine) {
     EXPECT_THAT(result.output, HasSubstr("Is a directory\n----\n"));
 }
 
+class GenerateToolNoRepeatsTest : public TempHome {};
+
+TEST_F(GenerateToolNoRepeatsTest, NoRepeatsTicksTheBox) {
+    // 45 additions within 10 without 0 for 100 problems: on a sheet without
+    // repeats each comes two or three times; drawn freely, hardly ever so.
+    const CommandResult result = run_command(tool() + " in10_jia --no-repeats");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::string preview = result.output.substr(result.output.find("\n----\n"));
+    std::map<std::string, int> counts;
+    const std::regex addition(R"(\d+ \+ \d+ = )");
+    for (auto it = std::sregex_iterator(preview.begin(), preview.end(), addition);
+         it != std::sregex_iterator(); ++it)
+        ++counts[it->str()];
+    EXPECT_EQ(counts.size(), 45u) << preview;
+    for (const auto& [text, n] : counts) EXPECT_TRUE(n == 2 || n == 3) << text << n << " times";
+}
+
 class GenerateToolFailureTest : public TempHome {};
 
 TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
@@ -98,7 +117,7 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_THAT(result.output,
                 HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] "
-                          "[--answers]"));
+                          "[--answers] [--no-repeats]"));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
 }
 

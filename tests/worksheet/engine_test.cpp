@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "fakes.hpp"
 
 namespace tovimo {
@@ -149,6 +152,78 @@ TEST(BuildQuestions, ReadsTheZeroFlagOnceInEveryAttempt) {
         EXPECT_EQ(random.requests[i + 1].lo, expected_lo) << "round " << round;
         EXPECT_EQ(random.requests[i + 2].lo, 10) << "fixed ranges ignore the flag";
     }
+}
+
+// --- sheets without repeats ---------------------------------------------------
+
+bool sum_at_most_3(const Draw& d) { return d.x <= 3; }
+
+// Three texts: 1 + 1, 1 + 2 and 2 + 1; 2 + 2 is rejected.
+constexpr ProblemForm kSmall{
+    {fixed(1, 2), fixed(1, 2)}, {"{a} + {b} = "}, false, FormTest{{'+', '\0'}, sum_at_most_3}};
+
+// The script, then a and b from 1 to 2 in every combination, over and over.
+class ScriptThenEveryPair : public RandomSource {
+  public:
+    explicit ScriptThenEveryPair(std::vector<int> script) : script_(std::move(script)) {}
+    int draw(int, int) override {
+        if (next_ < script_.size()) return script_[next_++];
+        static constexpr int kPairs[] = {1, 1, 1, 2, 2, 1, 2, 2};
+        return kPairs[cycle_++ % 8];
+    }
+
+  private:
+    std::vector<int> script_;
+    std::size_t next_ = 0;
+    std::size_t cycle_ = 0;
+};
+
+TEST(NoRepeats, AnAcceptedRepeatIsDrawnAgainUntilAPassingDrawGivesANewText) {
+    ProblemType type{"t", "t", {kSmall}, 18, 2};
+    ControlVariable var_chu0{1};
+    ScriptThenEveryPair random({
+        1, 1,              // round 1: new
+        1, 1, 2, 2, 1, 1,  // round 2: a repeat, drawn again: rejected, a repeat,
+        1, 2,              //          then new
+        2, 2,              // round 3: rejected, and nothing drawn again
+        1, 2, 2, 1,        // round 4: a repeat, drawn again: new
+        1, 1,              // round 5: all three stand once, so 1 + 1 may come again
+    });
+    const auto list = build_questions(type, var_chu0, random, Repeats::avoided);
+    ASSERT_EQ(list.size(), 100u);
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 4),
+              (std::vector<std::string>{"1 + 1 = ", "1 + 2 = ", "2 + 1 = ", "1 + 1 = "}));
+    int ones = 0;
+    for (const auto& text : list) ones += text == "1 + 1 = " ? 1 : 0;
+    EXPECT_TRUE(ones == 33 || ones == 34) << ones;
+}
+
+TEST(NoRepeats, UntickedTheSameScriptGivesTheRepeats) {
+    ProblemType type{"t", "t", {kSmall}, 18, 2};
+    ControlVariable var_chu0{1};
+    ScriptThenEveryPair random({1, 1, 1, 1, 2, 2, 1, 1});
+    const auto list = build_questions(type, var_chu0, random, Repeats::allowed);
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 3),
+              (std::vector<std::string>{"1 + 1 = ", "1 + 1 = ", "1 + 1 = "}));
+}
+
+constexpr ProblemForm kSmallBlanks{
+    {zero_flag_upto(3), zero_flag_upto(3), zero_flag_upto(3)},
+    {"(  ) + {b} + {c} = ", "{a} + (  ) + {c} = ", "{a} + {b} + (  ) = "},
+    true,
+    FormTest{{'+', '+'}, sum_at_most_3}};
+
+TEST(DistinctTexts, CountsTextsNotDrawsWhateverThreadAsksFirst) {
+    // A blank hides a, b or c of sums up to 3 over 0..3: twenty draws pass,
+    // but a text shows only the two numbers left, ten pairs for each place.
+    std::vector<std::size_t> counts(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        threads.emplace_back([&counts, i] { counts[i] = distinct_texts(kSmallBlanks, false); });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counts, (std::vector<std::size_t>(4, 3 * 10)));
+    // Zeros excluded: only 1 + 1 + 1.
+    EXPECT_EQ(distinct_texts(kSmallBlanks, true), 3u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 
 #include "catalogue/catalogue.hpp"
@@ -298,6 +299,43 @@ TEST_F(GenerateWorkbook, TheKeyHasEverySheetInOrderAndTheSameClearing) {
         for (std::size_t i = 0; i < 50; i += 2) last.push_back(spreadsheet.columns[c][i]);
     }
     EXPECT_EQ(t2.text, preview_text(catalogue::in100_tiankongti_2, last, true));
+}
+
+TEST_F(GenerateWorkbook, NoRepeatsTickedDrawsEverySheetWithoutRepeats) {
+    // 36 additions within 20 that carry: on every sheet each stands two or
+    // three times, and the key still answers each problem in its place.
+    state.var.set(3);
+    state.var_daan.set(1);
+    state.var_buchongfu.set(1);
+    run(catalogue::in20_jinweijia);
+    ASSERT_EQ(spreadsheet.columns.size(), 24u);
+    for (std::size_t sheet = 0; sheet < 3; ++sheet) {
+        std::map<std::string, int> counts;
+        for (std::size_t c = sheet * 4; c < sheet * 4 + 4; ++c)
+            for (std::size_t i = 0; i < spreadsheet.columns[c].size(); i += 2)
+                ++counts[spreadsheet.columns[c][i]];
+        EXPECT_EQ(counts.size(), 36u) << "sheet " << sheet + 1;
+        for (const auto& [text, n] : counts)
+            EXPECT_TRUE(n == 2 || n == 3) << "sheet " << sheet + 1 << ": " << text << n << " times";
+    }
+    expect_key_columns_match(spreadsheet, 3);
+}
+
+TEST_F(GenerateWorkbook, NoRepeatsCountsWhatASheetOfFiftyKeeps) {
+    // 45 additions within 10 for the 50 problems a sheet keeps: 45 different,
+    // five of them twice; the problems cleared away don't count.
+    state.var_chuti_50.set(1);
+    timu(state);
+    state.var_buchongfu.set(1);
+    run(catalogue::in10_jia);
+    ASSERT_EQ(spreadsheet.columns.size(), 4u);
+    std::map<std::string, int> counts;
+    for (int number : fifty_mode_kept_problems()) {
+        const auto& column = spreadsheet.columns[static_cast<std::size_t>(number / 25)];
+        ++counts[column[static_cast<std::size_t>(number % 25 * 2)]];
+    }
+    EXPECT_EQ(counts.size(), 45u);
+    for (const auto& [text, n] : counts) EXPECT_TRUE(n == 1 || n == 2) << text << n << " times";
 }
 
 TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {

@@ -10,6 +10,8 @@ TEST(ProgramState, StartsAtTheDefaults) {
     EXPECT_EQ(state.var.get(), 1);
     EXPECT_EQ(state.var_chu0.get(), 1);
     EXPECT_EQ(state.var_chuti_50.get(), 0);
+    EXPECT_EQ(state.var_daan.get(), 0);
+    EXPECT_EQ(state.var_buchongfu.get(), 0);
     EXPECT_EQ(state.tishu, 100);
     EXPECT_TRUE(state.readyfor_print.empty());
 }

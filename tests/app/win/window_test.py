@@ -54,7 +54,8 @@ BOXES = [("t1", 12, 85, 90, 3), ("t2", 660, 84, 75, 36)]
 RADIOS = [("rdb1", "1张", 27), ("rdb2", "2张", 83), ("rdb3", "3张", 139), ("rdb5", "5张", 196),
           ("rdb10", "10张", 256), ("rdb20", "20张", 316), ("rdb30", "30张", 376),
           ("rdb40", "40张", 441)]
-CHECKS = [("chu_0", "除 '0'", 515, 1), ("chuti_50", "50 题", 571, 0), ("daan", "附答案", 640, 0)]
+CHECKS = [("chu_0", "除 '0'", 515, 1), ("chuti_50", "50 题", 571, 0), ("daan", "附答案", 640, 0),
+          ("buchongfu", "不重复", 710, 0)]
 TYPE_BUTTONS = [
     ("b_in10_jia", "10以内-加法", 10, 140),
     ("b_in10_jian", "10以内-减法", 10, 175),
@@ -496,8 +497,9 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(c[name]["style"] & 0xF, BS_AUTOCHECKBOX)
                 self.assertEqual(c[name]["rect"][:2], [x, 50])
                 self.assertEqual(c[name]["checked"], checked)
-        # Each fits its text without running into the next one in the row.
-        row = [n for n, *_ in RADIOS] + ["l3"] + [n for n, *_ in CHECKS]
+        # Each fits its text without running into the next one in the row, nor
+        # the last into the preview heading, which stands a little lower.
+        row = [n for n, *_ in RADIOS] + ["l3"] + [n for n, *_ in CHECKS] + ["l5"]
         for left, right in zip(row, row[1:]):
             with self.subTest(row=(left, right)):
                 lx, _, lw, _ = c[left]["rect"]
