@@ -888,6 +888,9 @@ TEST_P(InterruptedPrint, LeavesNothingBehind) {
                     "exec -a " +
                     mark + "-office sleep 300\n");
     options_.timeout = 120s;
+    restore_.push_back([mark] {
+        for (const auto& process : processes_mentioning(mark)) ::kill(std::stoi(process), SIGKILL);
+    });
 
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
@@ -912,9 +915,7 @@ TEST_P(InterruptedPrint, LeavesNothingBehind) {
     for (int i = 0; i < 250 && !processes_mentioning(mark).empty(); ++i) {
         std::this_thread::sleep_for(20ms);
     }
-    const auto left = processes_mentioning(mark);
-    EXPECT_EQ(left, std::vector<std::string>{});
-    for (const auto& process : left) ::kill(std::stoi(process), SIGKILL);
+    EXPECT_EQ(processes_mentioning(mark), std::vector<std::string>{});
     if (signal != SIGKILL) {
         EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
     }
