@@ -125,10 +125,14 @@ constexpr int kCallerGone = SIGUSR1;
     ::prctl(PR_SET_PDEATHSIG, kCallerGone);
     if (::getppid() != launch.caller) ::_exit(127);  // gone before the watch began
 
-    ::dup2(launch.null_fd, 0);
-    ::dup2(launch.output_fd, 1);
-    ::dup2(launch.output_fd, 2);
-    ::dup2(launch.error_fd, 3);
+    // Out of the way of 0 to 3 first, should the caller have any of them closed.
+    const int null_fd = ::fcntl(launch.null_fd, F_DUPFD, 10);
+    const int output_fd = ::fcntl(launch.output_fd, F_DUPFD, 10);
+    const int error_fd = ::fcntl(launch.error_fd, F_DUPFD, 10);
+    ::dup2(null_fd, 0);
+    ::dup2(output_fd, 1);
+    ::dup2(output_fd, 2);
+    ::dup2(error_fd, 3);
     ::fcntl(3, F_SETFD, FD_CLOEXEC);
     // No descriptor of the caller (the window's sockets, open files) leaks in.
     ::close_range(4, ~0U, 0);
