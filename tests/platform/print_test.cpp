@@ -391,6 +391,9 @@ class PrintTest : public ::testing::Test {
     std::set<fs::path> pdfs_before_;
     unsigned seed_ = 20240901;
     std::vector<std::function<void()>> restore_;
+    // Run as soon as the press has ended, before anything is checked: the
+    // checks ask the private scheduler.
+    std::vector<std::function<void()>> after_press_;
 };
 
 TEST_F(PrintTest, PrintsEverySheetOfTheWorkbookInTabOrder) {
@@ -478,6 +481,7 @@ TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
     const int job = press();
     const auto took = std::chrono::steady_clock::now() - pressed;
     const std::string standard_error = ::testing::internal::GetCapturedStderr();
+    for (const auto& undo : after_press_) undo();
 
     EXPECT_EQ(job, 0);
     std::string reason = row.reason;
@@ -543,7 +547,7 @@ void silent_print_service(PrintTest& f) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 64), 0);
     cupsSetServer(path.c_str());
-    f.restore_.push_back([fd] {
+    f.after_press_.push_back([fd] {
         cupsSetServer(nullptr);
         ::close(fd);
     });
@@ -689,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
                        quick_office(f);
                        ::setenv("CUPS_SERVER", (f.root_ / "missing.sock").c_str(), 1);
                        cupsSetServer(nullptr);
-                       f.restore_.push_back([] {
+                       f.after_press_.push_back([] {
                            ::setenv("CUPS_SERVER", kSocket.c_str(), 1);
                            cupsSetServer(nullptr);
                        });
