@@ -234,6 +234,7 @@ void MainWindow::run(const WidgetEntry& entry) {
         return;
     }
     busy_ = true;
+    printing_ = entry.command == Command::daying;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     qApp->installEventFilter(this);
     worker_ = std::thread([this, &entry] {
@@ -261,9 +262,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing during a command waits for its end: no half-printed job, no
-    // workbook left unsaved.
+    // Closing during a command waits for its end: no workbook left unsaved. A
+    // print is ended first, so that a hung office suite cannot hold the window.
     if (busy_) {
+        if (printing_ && !close_pending_) collaborators_.printer.stop();
         close_pending_ = true;
         event->ignore();
         return;

@@ -76,6 +76,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<CommandContext> command_context_;
 
     bool busy_ = false;
+    bool printing_ = false;
     bool close_pending_ = false;
     std::thread worker_;
 };

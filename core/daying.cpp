@@ -42,6 +42,9 @@ void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
             if (!failed) {
                 printed = true;
                 t1.append(kPrinting);
+                if (const std::string note = printer.print_note(); !note.empty()) {
+                    t1.append("\n" + note);
+                }
             }
             report(printer.close_workbook());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "worksheet/program_state.hpp"
@@ -27,11 +28,20 @@ class WorkbookPrinter {
     virtual Status print_out() = 0;
     virtual Status close_workbook() = 0;
     virtual Status quit() = 0;
+
+    // What the user should know about a job the printer took, such as a paused
+    // printer holding it in its queue: one line, or empty.
+    virtual std::string print_note() const { return {}; }
+    // Ends the print under way as soon as it can, called from another thread
+    // when the window closes: the office suite is stopped, the steps left fail
+    // at once, and close_workbook and quit still tidy up. Stays in force.
+    virtual void stop() {}
 };
 
 // Command of the print button: prints the workbook saved last, or asks the user
 // to generate one first. t1 ends with "文件打印中..." only when the printer took
-// the job; a failing step adds one line "打印失败：" + why instead.
+// the job (followed by the printer's note, if it has one); a failing step adds
+// one line "打印失败：" + why instead.
 void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer);
 
 }  // namespace tovimo

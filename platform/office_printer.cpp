@@ -1,15 +1,25 @@
 #include "platform/office_printer.hpp"
 
 #include <cups/cups.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -27,13 +37,23 @@ namespace {
 
 // A failure is shown as one line "打印失败：" + message in a box 90 columns
 // wide, so a message takes at most 78 columns (a Chinese character takes two).
-constexpr std::size_t kMaxColumns = 78;
+constexpr std::size_t kBoxColumns = 90;
+constexpr std::size_t kMaxColumns = kBoxColumns - 12;
+// A path or name shortened to fit keeps at least this much of itself.
+constexpr std::size_t kShortestName = 16;
 // Room the office suite needs in the temporary folder: its profile (about
 // 0.5 MB) and the PDF, with a good margin.
 constexpr off_t kSpaceNeeded = 4 * 1024 * 1024;
 
 constexpr std::string_view kInstallHint =
     "找不到办公软件 LibreOffice，请安装 libreoffice-calc-nogui";
+constexpr std::string_view kStopped = "打印已停止";
+
+// ---- fitting a line into the status box
+
+std::size_t char_length(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 // Display columns of a UTF-8 text: Chinese characters and full-width
 // punctuation take two. Every character beyond U+07FF counts as wide, which
@@ -41,28 +61,52 @@ constexpr std::string_view kInstallHint =
 std::size_t columns(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t length = char_length(static_cast<unsigned char>(text[i]));
         width += length >= 3 ? 2 : 1;
         i += length;
     }
     return width;
 }
 
+// The text in at most `width` columns: whole, or its start and end with "…"
+// between them.
+std::string shortened_in_the_middle(std::string_view text, std::size_t width) {
+    constexpr std::string_view kEllipsis = "…";
+    if (columns(text) <= width) return std::string(text);
+    const std::size_t room = width > columns(kEllipsis) ? width - columns(kEllipsis) : 0;
+    std::size_t head = 0;  // bytes kept from the start
+    while (head < text.size()) {
+        const std::size_t next = head + char_length(static_cast<unsigned char>(text[head]));
+        if (columns(text.substr(0, next)) > room / 2) break;
+        head = next;
+    }
+    std::size_t tail = text.size();  // where the kept end begins
+    while (tail > head) {
+        std::size_t previous = tail - 1;
+        while (previous > head && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) {
+            --previous;
+        }
+        if (columns(text.substr(0, head)) + columns(text.substr(previous)) > room) break;
+        tail = previous;
+    }
+    return std::string(text.substr(0, head)) + std::string(kEllipsis) +
+           std::string(text.substr(tail));
+}
+
 // "cause（reason）", the reason shortened so that the whole fits the box.
-std::string with_reason(std::string cause, std::string_view reason) {
+std::string with_reason(std::string cause, std::string_view reason,
+                        std::size_t width = kMaxColumns) {
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
         reason.remove_suffix(1);
     }
     if (reason.empty()) return cause;
     const std::size_t used = columns(cause) + 4;  // the two full-width brackets
-    if (used + columns(reason) > kMaxColumns) {
-        if (used + 3 + 8 > kMaxColumns) return cause;  // too little room to say anything
+    if (used + columns(reason) > width) {
+        if (used + 3 + 8 > width) return cause;  // too little room to say anything
         std::string_view kept;
         for (std::size_t i = 0; i < reason.size();) {
-            const auto lead = static_cast<unsigned char>(reason[i]);
-            i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            if (used + columns(reason.substr(0, i)) + 3 > kMaxColumns) break;
+            i += char_length(static_cast<unsigned char>(reason[i]));
+            if (used + columns(reason.substr(0, i)) + 3 > width) break;
             kept = reason.substr(0, i);
         }
         return cause + "（" + std::string(kept) + "...）";
@@ -70,21 +114,36 @@ std::string with_reason(std::string cause, std::string_view reason) {
     return cause + "（" + std::string(reason) + "）";
 }
 
+// before + name + after, then the reason in brackets, in `width` columns: a
+// long name (a path, a printer's name) gives way first, shortened in the
+// middle, so that what went wrong is said whole.
+std::string naming(std::string_view before, std::string_view name, std::string_view after,
+                   std::string_view reason = {}, std::size_t width = kMaxColumns) {
+    std::size_t reason_columns = 0;
+    if (const auto end = reason.find_last_not_of(". "); end != std::string_view::npos) {
+        reason_columns = columns(reason.substr(0, end + 1)) + 4;
+    }
+    const std::size_t fixed = columns(before) + columns(after) + reason_columns;
+    const std::size_t room = fixed < width ? width - fixed : 0;
+    const std::string fitted = shortened_in_the_middle(name, std::max(room, kShortestName));
+    return with_reason(std::string(before) + fitted + std::string(after), reason, width);
+}
+
 std::string system_reason(int error) { return std::strerror(error); }
 
 // Why the temporary folder could not take a file, from the system's error.
 Status temp_folder_failure(const fs::path& folder, int error) {
-    const std::string where = "临时文件夹 " + folder.string();
+    const std::string where = folder.string();
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-            return Status::failure(with_reason(where + " 空间不足", system_reason(error)));
+            return Status::failure(naming("临时文件夹 ", where, " 空间不足", system_reason(error)));
         case EACCES:
         case EPERM:
         case EROFS:
-            return Status::failure(with_reason(where + " 不能写入", system_reason(error)));
+            return Status::failure(naming("临时文件夹 ", where, " 不能写入", system_reason(error)));
         default:
-            return Status::failure(with_reason("无法使用" + where, system_reason(error)));
+            return Status::failure(naming("无法使用临时文件夹 ", where, "", system_reason(error)));
     }
 }
 
@@ -163,13 +222,210 @@ bool whole_pdf(const fs::path& pdf) {
 
 std::vector<std::string> child_environment(const fs::path& temp_folder) {
     std::vector<std::string> environment;
+    bool has_path = false;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         if (std::strncmp(*e, "TMPDIR=", 7) == 0) continue;
+        if (std::strncmp(*e, "PATH=", 5) == 0) {
+            if ((*e)[5] == '\0') continue;
+            has_path = true;
+        }
         environment.emplace_back(*e);
     }
+    // The office suite's start script needs the usual tools.
+    if (!has_path) environment.push_back("PATH=" + default_search_path());
     // The office suite's own temporary files go where quit() removes them.
     environment.push_back("TMPDIR=" + temp_folder.string());
     return environment;
+}
+
+// The search path for the office suite: the option, else PATH, else (unset or
+// empty) the system's default; never the working folder.
+std::string office_search_path(const OfficePrinterOptions& options) {
+    if (options.search_path) return *options.search_path;
+    const char* path = std::getenv("PATH");
+    return path != nullptr && *path != '\0' ? std::string(path) : default_search_path();
+}
+
+// What stands at a path when it is not a regular file, in words.
+std::string_view kind_of_file(mode_t mode) {
+    if (S_ISDIR(mode)) return "文件夹";
+    if (S_ISFIFO(mode)) return "管道";
+    if (S_ISSOCK(mode)) return "套接字";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "设备";
+    return "特殊文件";
+}
+
+// ---- the print service, with a bound on how long it may stay silent
+
+struct ServiceWait {
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* stopped;
+    bool gave_up = false;
+};
+
+// Called by CUPS whenever an answer is late: carry on until the deadline.
+int keep_waiting(http_t*, void* data) {
+    auto* wait = static_cast<ServiceWait*>(data);
+    if (wait->stopped->load() || std::chrono::steady_clock::now() >= wait->deadline) {
+        wait->gave_up = true;
+        return 0;
+    }
+    return 1;
+}
+
+// Why the print service's socket takes no connection, or 0.
+int local_service_error(const char* socket_path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(socket_path) >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::strcpy(address.sun_path, socket_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const int error =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// ---- tidying up when a signal ends the program during a print
+//
+// The handler only reads fixed storage and calls kill, waitpid, nanosleep,
+// getdents64, openat, unlinkat, close and raise, which are async-signal-safe.
+
+constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// Removes a folder and everything in it, with async-signal-safe calls only.
+void remove_tree_at(int parent, const char* name, int depth) {
+    if (::unlinkat(parent, name, 0) == 0 || errno != EISDIR || depth > 32) return;
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        alignas(dirent64) char buffer[2048];
+        // Removing entries while reading may hide others: read again, a few times.
+        for (int pass = 0; pass < 4; ++pass) {
+            bool found = false;
+            ::lseek(folder, 0, SEEK_SET);
+            ssize_t got = 0;
+            while ((got = ::getdents64(folder, buffer, sizeof buffer)) > 0) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                    at += entry->d_reclen;
+                    const char* entry_name = entry->d_name;
+                    if (std::strcmp(entry_name, ".") == 0 || std::strcmp(entry_name, "..") == 0) {
+                        continue;
+                    }
+                    found = true;
+                    remove_tree_at(folder, entry_name, depth + 1);
+                }
+            }
+            if (!found) break;
+        }
+        ::close(folder);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+struct OfficePrinter::SignalWatch {
+    enum : int { kFree, kTaken };
+    std::atomic<int> state{kFree};
+    std::atomic<int> group{0};
+    std::array<std::atomic<bool>, 2> ready{};  // whether folders[i] holds a path
+    std::array<std::array<char, PATH_MAX>, 2> folders{};
+};
+
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// A few printers may work at once; more go without the tidying.
+std::array<OfficePrinter::SignalWatch, 4> g_watches;
+
+void end_group_now(int group) {
+    if (group <= 0) return;
+    ::kill(-group, SIGKILL);
+    // Gone once no member is left; the head is our child, to be reaped.
+    for (int i = 0; i < 200; ++i) {
+        ::waitpid(group, nullptr, WNOHANG);
+        if (::kill(-group, 0) != 0) return;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+extern "C" void tidy_up_print_and_end(int signal) {
+    const int saved_errno = errno;
+    for (auto& watch : g_watches) {
+        if (watch.state.load() != OfficePrinter::SignalWatch::kTaken) continue;
+        end_group_now(watch.group.load());
+        for (std::size_t i = 0; i < watch.folders.size(); ++i) {
+            if (watch.ready[i].load()) remove_tree_at(AT_FDCWD, watch.folders[i].data(), 0);
+        }
+    }
+    errno = saved_errno;
+    // SA_RESETHAND has put back the default action; the signal, raised again,
+    // ends the program as it would have without us.
+    ::raise(signal);
+}
+
+// The handlers stand while any print needs them. Only signals whose action is
+// the default (ending the program) get one: a program that ignores or handles
+// a signal itself keeps running, and so does its print.
+std::mutex g_handlers_mutex;
+int g_handler_users = 0;
+std::array<bool, kEndingSignals.size()> g_handler_installed{};
+
+void install_handlers() {
+    const std::lock_guard lock(g_handlers_mutex);
+    if (g_handler_users++ > 0) return;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction current {};
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = tidy_up_print_and_end;
+        ::sigemptyset(&action.sa_mask);
+        for (const int other : kEndingSignals) ::sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        g_handler_installed[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
+}
+
+void remove_handlers() {
+    const std::lock_guard lock(g_handlers_mutex);
+    if (--g_handler_users > 0) return;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        if (!g_handler_installed[i]) continue;
+        g_handler_installed[i] = false;
+        // A handler set meanwhile (the workbook save's own) stays.
+        struct sigaction current {};
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
+            current.sa_handler != tidy_up_print_and_end) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
+}
+
+OfficePrinter::SignalWatch* take_watch() {
+    for (auto& watch : g_watches) {
+        int expected = OfficePrinter::SignalWatch::kFree;
+        if (watch.state.compare_exchange_strong(expected, OfficePrinter::SignalWatch::kTaken)) {
+            watch.group.store(0);
+            for (auto& ready : watch.ready) ready.store(false);
+            return &watch;
+        }
+    }
+    return nullptr;
+}
+
+void watch_folder(OfficePrinter::SignalWatch* watch, std::size_t index, const fs::path& folder) {
+    if (watch == nullptr || folder.native().size() >= PATH_MAX) return;
+    std::memcpy(watch->folders[index].data(), folder.c_str(), folder.native().size() + 1);
+    watch->ready[index].store(true);
 }
 
 void log_office_output(const RunResult& run) {
@@ -180,27 +436,48 @@ void log_office_output(const RunResult& run) {
 
 }  // namespace
 
-OfficePrinter::OfficePrinter() = default;
+OfficePrinter::OfficePrinter() : OfficePrinter(OfficePrinterOptions{}) {}
 
-OfficePrinter::OfficePrinter(OfficePrinterOptions options) : options_(std::move(options)) {}
+OfficePrinter::OfficePrinter(OfficePrinterOptions options)
+    : options_(std::move(options)), stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-OfficePrinter::~OfficePrinter() { (void)quit(); }
+OfficePrinter::~OfficePrinter() {
+    (void)quit();
+    if (stop_fd_ >= 0) ::close(stop_fd_);
+}
+
+void OfficePrinter::stop() {
+    stopped_.store(true);
+    const std::uint64_t one = 1;
+    if (stop_fd_ >= 0) (void)!::write(stop_fd_, &one, sizeof one);
+}
+
+void OfficePrinter::release_watch() {
+    if (watch_ == nullptr) return;
+    watch_->state.store(SignalWatch::kFree);
+    watch_ = nullptr;
+    remove_handlers();
+}
 
 Status OfficePrinter::start_application() {
     (void)quit();  // a fresh start, even if a previous run was not tidied up
-    std::string search_path;
-    if (options_.search_path) {
-        search_path = *options_.search_path;
-    } else if (const char* path = std::getenv("PATH")) {
-        search_path = path;
-    }
-    const auto program = find_program(search_path, options_.programs);
+    if (stopped_.load()) return Status::failure(std::string(kStopped));
+    const auto program = find_program(office_search_path(options_), options_.programs);
     if (!program) return Status::failure(std::string(kInstallHint));
     program_ = *program;
 
     std::error_code ec;
     temp_root_ = options_.temp_root.empty() ? fs::temp_directory_path(ec) : options_.temp_root;
     if (ec) return Status::failure(with_reason("找不到临时文件夹", ec.message()));
+    // The office suite takes its profile as a URL, which a relative path cannot be.
+    if (temp_root_.is_relative()) temp_root_ = fs::absolute(temp_root_, ec);
+    if (ec) return Status::failure(with_reason("找不到临时文件夹", ec.message()));
+
+    // The handlers stand before the folders exist.
+    install_handlers();
+    watch_ = take_watch();
+    if (watch_ == nullptr) remove_handlers();
+    std::size_t index = 0;
     for (auto [folder, prefix] : {std::pair{&profile_dir_, "tovimo-office-profile-"},
                                   std::pair{&work_dir_, "tovimo-print-"}}) {
         std::string pattern = (temp_root_ / prefix).string() + "XXXXXX";
@@ -209,12 +486,14 @@ Status OfficePrinter::start_application() {
             return temp_folder_failure(temp_root_, error);
         }
         *folder = pattern;
+        watch_folder(watch_, index++, *folder);
     }
     return Status::success();
 }
 
 Status OfficePrinter::open_workbook(std::string_view path_stem) {
     if (work_dir_.empty()) return Status::failure("办公软件没有启动");
+    if (stopped_.load()) return Status::failure(std::string(kStopped));
     const fs::path file = workbook_file(path_stem);
     // The confirmation line above names the file; the failure says what is wrong.
     struct stat st {};
@@ -225,7 +504,8 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
             system_reason(error)));
     }
     if (!S_ISREG(st.st_mode)) {
-        return Status::failure(with_reason("无法打开这个文件", system_reason(EISDIR)));
+        return Status::failure("这不是表格文件，而是一个" + std::string(kind_of_file(st.st_mode)) +
+                               "，请重新生成题目后再打印");
     }
     // The office suite works on a copy under a plain name in the private folder:
     // its lock file stays out of the output folder, and the file name cannot
@@ -250,14 +530,19 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
     RunOptions run_options;
     run_options.timeout = options_.timeout;
     run_options.environment = child_environment(work_dir_);
+    run_options.cancel_fd = stop_fd_;
+    run_options.running_group = watch_ != nullptr ? &watch_->group : &unwatched_group_;
     const auto started = std::chrono::system_clock::now();
     const RunResult run = run_process(program_, arguments, run_options);
-    if (run.group_stopped) remove_dead_office_sockets(started);
+    // The office suite removes its socket when it ends normally, not when it
+    // fails or has to be stopped.
+    remove_dead_office_sockets(started);
     fs::remove(copy, ec);
 
     if (!run.started()) {
         return Status::failure(with_reason("无法启动办公软件", system_reason(run.spawn_error)));
     }
+    if (run.cancelled || stopped_.load()) return Status::failure(std::string(kStopped));
     const fs::path pdf = work_dir_ / "workbook.pdf";
     if (!run.timed_out && run.signal == 0 && whole_pdf(pdf)) {
         pdf_ = pdf;
@@ -281,37 +566,72 @@ Status OfficePrinter::open_workbook(std::string_view path_stem) {
 }
 
 Status OfficePrinter::print_out() {
+    note_.clear();
     if (pdf_.empty()) return Status::failure("没有打开的文件");
-    const bool by_name = !options_.destination.empty();
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT,
-                                         by_name ? options_.destination.c_str() : nullptr, nullptr);
-    if (dest == nullptr) {
-        const std::string reason =
-            cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? cupsLastErrorString() : "";
-        // Without a scheduler every destination is missing: say so instead.
-        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                    1, 10000, nullptr);
-        if (http == nullptr) {
-            const int error = errno;
+    if (stopped_.load()) return Status::failure(std::string(kStopped));
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(options_.answer_timeout).count();
+    const std::string silent =
+        "打印服务 CUPS 在" + std::to_string(seconds) + "秒内没有回应，请重新启动电脑后再试";
+
+    // Without a scheduler every destination is missing: say so instead, with
+    // the reason its socket gives.
+    const char* server = cupsServer();
+    if (server[0] == '/') {
+        if (const int error = local_service_error(server); error != 0) {
             return Status::failure(with_reason("打印服务 CUPS 没有运行", system_reason(error)));
         }
+    }
+    ServiceWait wait{std::chrono::steady_clock::now() + options_.answer_timeout, &stopped_};
+    const int connect_ms = static_cast<int>(
+        std::clamp<long long>(std::chrono::milliseconds(options_.answer_timeout).count(), 1, 5000));
+    errno = 0;
+    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                connect_ms, nullptr);
+    if (http == nullptr) {
+        const int error = errno;
+        return Status::failure(
+            with_reason("打印服务 CUPS 没有运行", error != 0 ? system_reason(error) : ""));
+    }
+    // Checked often, so that stop() is heard within a moment.
+    httpSetTimeout(http, 0.25, keep_waiting, &wait);
+
+    const bool by_name = !options_.destination.empty();
+    cups_dest_t* dest =
+        cupsGetNamedDest(http, by_name ? options_.destination.c_str() : nullptr, nullptr);
+    if (dest == nullptr) {
+        const bool gave_up = wait.gave_up;
+        const std::string reason =
+            cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? cupsLastErrorString() : "";
         httpClose(http);
+        if (stopped_.load()) return Status::failure(std::string(kStopped));
+        if (gave_up) return Status::failure(silent);
         if (by_name) {
-            return Status::failure(with_reason("找不到打印机 " + options_.destination, reason));
+            return Status::failure(naming("找不到打印机 ", options_.destination, "", reason));
         }
         return Status::failure(with_reason("没有默认打印机，请先添加一台打印机", reason));
     }
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, pdf_.c_str(), title_.c_str(),
-                                   dest->num_options, dest->options);
     const std::string printer = dest->name;
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const bool paused = state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED;
+    const int job = cupsPrintFile2(http, dest->name, pdf_.c_str(), title_.c_str(),
+                                   dest->num_options, dest->options);
     cupsFreeDests(1, dest);
+    const bool gave_up = wait.gave_up;
+    const ipp_status_t status = cupsLastError();
+    const std::string reason = cupsLastErrorString();
+    httpClose(http);
     if (job <= 0) {
-        const bool refusing = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
+        if (stopped_.load()) return Status::failure(std::string(kStopped));
+        if (gave_up) return Status::failure(silent);
+        const bool refusing = status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
         return Status::failure(
-            with_reason("打印机 " + printer + (refusing ? " 不接受打印任务" : " 拒绝了打印任务"),
-                        cupsLastErrorString()));
+            naming("打印机 ", printer, refusing ? " 不接受打印任务" : " 拒绝了打印任务", reason));
     }
     job_id_ = job;
+    if (paused) {
+        note_ = naming("打印机 ", printer,
+                       " 已暂停，打印任务在队列中等待，请在打印机设置中恢复打印", {}, kBoxColumns);
+    }
     return Status::success();
 }
 
@@ -337,6 +657,7 @@ Status OfficePrinter::quit() {
         }
         folder->clear();
     }
+    release_watch();
     return status;
 }
 

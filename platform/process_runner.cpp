@@ -4,7 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -79,37 +80,123 @@ void wait_for_group(pid_t group, std::chrono::milliseconds grace) {
     while (group_has_live_members(group) && Clock::now() < until) ::usleep(20 * 1000);
 }
 
+// Everything the watcher and the program need, made before the fork: after
+// it, in a copy of a process that may have many threads, only
+// async-signal-safe calls are allowed.
+struct Launch {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    int null_fd;
+    int output_fd;
+    int error_fd;  // the program writes errno here when it cannot start
+    pid_t caller;
+};
+
+// The watcher's signal for "the thread that started me has gone".
+constexpr int kCallerGone = SIGUSR1;
+
+[[noreturn]] void exec_program(const Launch& launch) {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(launch.program, launch.argv, launch.envp);
+    const int error = errno;
+    (void)!::write(3, &error, sizeof error);
+    ::_exit(127);
+}
+
+// The head of the group: starts the program, then waits for it to end and ends
+// the same way, or kills the whole group when the caller has gone.
+[[noreturn]] void watch_program(const Launch& launch) {
+    // Nothing of the caller's signal handling stays: its handlers belong to a
+    // process this is only a copy of.
+    for (int s = 1; s < NSIG; ++s) {
+        if (s == SIGKILL || s == SIGSTOP) continue;
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(s, &action, nullptr);
+    }
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    ::prctl(PR_SET_PDEATHSIG, kCallerGone);
+    if (::getppid() != launch.caller) ::_exit(127);  // gone before the watch began
+
+    // Out of the way of 0 to 3 first, should the caller have any of them closed.
+    const int null_fd = ::fcntl(launch.null_fd, F_DUPFD, 10);
+    const int output_fd = ::fcntl(launch.output_fd, F_DUPFD, 10);
+    const int error_fd = ::fcntl(launch.error_fd, F_DUPFD, 10);
+    ::dup2(null_fd, 0);
+    ::dup2(output_fd, 1);
+    ::dup2(output_fd, 2);
+    ::dup2(error_fd, 3);
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    // No descriptor of the caller (the window's sockets, open files) leaks in.
+    ::close_range(4, ~0U, 0);
+
+    const pid_t program = ::_Fork();
+    if (program == 0) exec_program(launch);
+    if (program < 0) {
+        const int error = errno;
+        (void)!::write(3, &error, sizeof error);
+        ::_exit(127);
+    }
+    // The watcher holds none of the program's output.
+    ::dup2(0, 1);
+    ::dup2(0, 2);
+    ::close(3);
+
+    sigset_t wanted;
+    ::sigemptyset(&wanted);
+    ::sigaddset(&wanted, SIGCHLD);
+    ::sigaddset(&wanted, kCallerGone);
+    while (true) {
+        siginfo_t info{};
+        const int s = ::sigwaitinfo(&wanted, &info);
+        if (s == kCallerGone && ::getppid() != launch.caller) ::kill(0, SIGKILL);
+        int status = 0;
+        if (::waitpid(program, &status, WNOHANG) != program) continue;
+        if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+        // Ended by a signal: end by the same one, without a core dump.
+        const int ending = WTERMSIG(status);
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        sigset_t just;
+        ::sigemptyset(&just);
+        ::sigaddset(&just, ending);
+        ::sigprocmask(SIG_UNBLOCK, &just, nullptr);
+        ::kill(::getpid(), ending);
+        ::_exit(128 + ending);
+    }
+}
+
 }  // namespace
 
 RunResult run_process(const fs::path& program, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
     RunResult result;
     int pipe_fds[2];
+    int error_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         result.spawn_error = errno;
         return result;
     }
     Fd read_end(pipe_fds[0]);
     Fd write_end(pipe_fds[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
-    // No descriptor of the caller (the window's sockets, open files) leaks in.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (::pipe2(error_fds, O_CLOEXEC) != 0) {
+        result.spawn_error = errno;
+        return result;
+    }
+    Fd error_read(error_fds[0]);
+    Fd error_write(error_fds[1]);
+    Fd null_fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (null_fd.get() < 0) {
+        result.spawn_error = errno;
+        return result;
+    }
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -120,15 +207,36 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         for (const auto& e : *options.environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
     }
+    const Launch launch{
+        program.c_str(), argv.data(),     options.environment ? envp.data() : environ,
+        null_fd.get(),   write_end.get(), error_write.get(),
+        ::getpid()};
 
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                                      options.environment ? envp.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    // The watcher's id is the group's id.
+    const pid_t pid = ::_Fork();
+    if (pid == 0) watch_program(launch);
+    if (pid < 0) {
+        result.spawn_error = errno;
+        return result;
+    }
+    ::setpgid(pid, pid);  // also here, so the group exists before it is signalled
+    if (options.running_group != nullptr) options.running_group->store(pid);
     write_end.reset();
-    if (spawned != 0) {
-        result.spawn_error = spawned;
+    error_write.reset();
+    null_fd.reset();
+
+    // The program has started once the error pipe closes without a word.
+    int start_error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(error_read.get(), &start_error, sizeof start_error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof start_error)) {
+        result.spawn_error = start_error;
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (options.running_group != nullptr) options.running_group->store(0);
         return result;
     }
 
@@ -161,10 +269,15 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         if (pipe_open) fds.push_back({read_end.get(), POLLIN, 0});
         const bool watch_exit = exit_fd.get() >= 0 && !exited_at;
         if (watch_exit) fds.push_back({exit_fd.get(), POLLIN, 0});
+        if (options.cancel_fd >= 0) fds.push_back({options.cancel_fd, POLLIN, 0});
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
         if (!exited_at && !watch_exit) wait = std::min(wait, std::chrono::milliseconds(20));
         ::poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(wait.count()));
 
+        if (options.cancel_fd >= 0 && fds.back().revents != 0) {
+            result.cancelled = true;
+            break;
+        }
         if (pipe_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             char buffer[4096];
             const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
@@ -177,7 +290,8 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         }
     }
 
-    result.timed_out = !exited_at;
+    look_for_exit();
+    result.timed_out = !exited_at && !result.cancelled;
     if (!exited_at || pipe_open || group_has_live_members(pid)) {
         // Ask the whole group to stop, so that it can tidy up after itself, then
         // make sure of it.
@@ -188,6 +302,7 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
         wait_for_group(pid, std::chrono::seconds(1));
     }
 
+    if (options.running_group != nullptr) options.running_group->store(0);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -196,14 +311,27 @@ RunResult run_process(const fs::path& program, const std::vector<std::string>& a
     return result;
 }
 
+std::string default_search_path() {
+    const std::size_t size = ::confstr(_CS_PATH, nullptr, 0);
+    std::string path(size, '\0');
+    if (size == 0 || ::confstr(_CS_PATH, path.data(), size) == 0) return "/bin:/usr/bin";
+    path.resize(size - 1);
+    return path;
+}
+
 std::optional<fs::path> find_program(std::string_view search_path,
                                      const std::vector<std::string>& names) {
+    std::string fallback;
+    if (search_path.empty()) {
+        fallback = default_search_path();
+        search_path = fallback;
+    }
     std::vector<fs::path> folders;
     std::size_t from = 0;
     while (true) {
         const std::size_t colon = search_path.find(':', from);
         const std::string_view folder = search_path.substr(from, colon - from);
-        folders.emplace_back(folder.empty() ? std::string_view(".") : folder);
+        if (!folder.empty()) folders.emplace_back(folder);
         if (colon == std::string_view::npos) break;
         from = colon + 1;
     }

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "platform/office_printer.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -197,6 +201,7 @@ class MainWindowTest : public QObject {
     void print_button_data();
     void print_button();
     void input_during_a_command_is_dropped();
+    void closing_during_a_hung_print_ends_it();
 
   private:
     template <class W = QWidget>
@@ -221,6 +226,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<XlsxSpreadsheet> spreadsheet_;
     std::unique_ptr<RecordingPrinter> printer_;
+    std::unique_ptr<OfficePrinter> office_printer_;  // for the window of one test
     std::unique_ptr<SystemRandomSource> random_;
     std::unique_ptr<MainWindow> window_;
 };
@@ -244,6 +250,7 @@ void MainWindowTest::init() {
 
 void MainWindowTest::cleanup() {
     window_.reset();  // before the state its controls observe
+    office_printer_.reset();
     state_.reset();
     QDir::setCurrent(QDir::tempPath());
     working_folder_.reset();
@@ -782,6 +789,73 @@ void MainWindowTest::input_during_a_command_is_dropped() {
     // Once the command has ended, the button prints again.
     click("b_daying");
     QCOMPARE(printer_->steps.count(QStringLiteral("print")), 2);
+}
+
+// Command lines of running processes that hold `marker`.
+QStringList processes_with(const QString& marker) {
+    QStringList found;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile cmdline(it.next() + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(cmdline.readAll()).replace(QChar(0), QChar(' '));
+        if (text.contains(marker)) found << text;
+    }
+    return found;
+}
+
+// Closing the window while the office suite hangs ends the print at once:
+// the office suite's whole group is stopped, its folders are removed, and the
+// window closes within a few seconds.
+void MainWindowTest::closing_during_a_hung_print_ends_it() {
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString mark =
+        QStringLiteral("tovimo-window-hung-%1").arg(QCoreApplication::applicationPid());
+    const QString started = scratch.filePath(QStringLiteral("started"));
+    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("t")));
+    QFile script(scratch.filePath(QStringLiteral("bin/soffice")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/bash\n"
+                                "(exec -a %1-helper sleep 300) &\n"
+                                "touch '%2'\n"
+                                "exec -a %1-office sleep 300\n")
+                     .arg(mark, started)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    OfficePrinterOptions options;
+    options.search_path = scratch.filePath(QStringLiteral("bin")).toStdString();
+    options.temp_root = scratch.filePath(QStringLiteral("t")).toStdString();
+    options.timeout = std::chrono::seconds(30);
+    window_.reset();
+    office_printer_ = std::make_unique<OfficePrinter>(options);
+    window_ = build_window(*state_, {*spreadsheet_, *office_printer_, *random_});
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const bool quit_on_close = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto restore =
+        qScopeGuard([quit_on_close] { QApplication::setQuitOnLastWindowClosed(quit_on_close); });
+
+    click("b_in10_jian");
+    QTest::mouseClick(widget("b_daying"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+    QVERIFY(window_->busy());
+
+    QElapsedTimer closing;
+    closing.start();
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 10000);
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+
+    QVERIFY(!window_->busy());
+    QTRY_COMPARE_WITH_TIMEOUT(processes_with(mark), QStringList(), 3000);
+    QCOMPARE(QDir(scratch.filePath(QStringLiteral("t")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(MainWindowTest)

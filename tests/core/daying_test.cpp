@@ -29,7 +29,9 @@ class FakePrinter : public WorkbookPrinter {
     Status print_out() override { return step("print"); }
     Status close_workbook() override { return step("close"); }
     Status quit() override { return step("quit"); }
+    std::string print_note() const override { return note; }
 
+    std::string note;  // what print_note says
     std::vector<std::string> fail;
     std::vector<std::string> calls;
     std::vector<std::string> opened;
@@ -74,6 +76,24 @@ TEST(Daying, PressingTwicePrintsTwiceAndShowsTheSameLines) {
     EXPECT_EQ(t1.emptied, 2);
     EXPECT_EQ(printer.opened.size(), 2u);
     EXPECT_EQ(std::count(printer.calls.begin(), printer.calls.end(), "print"), 2);
+}
+
+// A note of the printer's (a paused printer holding the job) follows the
+// printing line; a print that failed shows no note.
+TEST(Daying, ThePrintersNoteFollowsThePrintingLine) {
+    ProgramState state;
+    state.readyfor_print = kStem;
+    FakeTextBox t1;
+    FakePrinter printer;
+    printer.note = "打印机 P 已暂停";
+
+    daying(state, t1, printer);
+    const std::string printed = t1.text;
+    printer.fail = {"print"};
+    daying(state, t1, printer);
+
+    EXPECT_EQ(printed, kConfirmation + kPrinting + "\n打印机 P 已暂停");
+    EXPECT_EQ(t1.text.find("已暂停"), std::string::npos) << t1.text;
 }
 
 TEST(Daying, BeforeAnyGenerationOnlyAsksForOne) {

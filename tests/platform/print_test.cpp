@@ -5,6 +5,10 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -386,6 +391,9 @@ class PrintTest : public ::testing::Test {
     std::set<fs::path> pdfs_before_;
     unsigned seed_ = 20240901;
     std::vector<std::function<void()>> restore_;
+    // Run as soon as the press has ended, before anything is checked: the
+    // checks ask the private scheduler.
+    std::vector<std::function<void()>> after_press_;
 };
 
 TEST_F(PrintTest, PrintsEverySheetOfTheWorkbookInTabOrder) {
@@ -452,6 +460,10 @@ struct FailureRow {
     std::string office_said = {};  // the start of what goes to standard error
     // The system's reason, where the line has room for it whole.
     std::string system_reason = {};
+    // A piece the line must hold besides: the end of a shortened path.
+    std::string also_says = {};
+    // At most this long for the whole press, when set.
+    std::chrono::seconds within = {};
 };
 
 class PrintFailure : public PrintTest, public ::testing::WithParamInterface<FailureRow> {};
@@ -465,8 +477,11 @@ TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
     row.arrange(*this);
 
     ::testing::internal::CaptureStderr();
+    const auto pressed = std::chrono::steady_clock::now();
     const int job = press();
+    const auto took = std::chrono::steady_clock::now() - pressed;
     const std::string standard_error = ::testing::internal::GetCapturedStderr();
+    for (const auto& undo : after_press_) undo();
 
     EXPECT_EQ(job, 0);
     std::string reason = row.reason;
@@ -486,6 +501,12 @@ TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
         EXPECT_NE(failure_line.find("（" + row.system_reason + "）"), std::string::npos)
             << failure_line;
     }
+    if (!row.also_says.empty()) {
+        EXPECT_NE(failure_line.find(row.also_says), std::string::npos) << failure_line;
+    }
+    if (row.within != std::chrono::seconds{}) {
+        EXPECT_LT(took, row.within);
+    }
     if (!row.office_said.empty()) {
         EXPECT_NE(standard_error.find(row.office_said), std::string::npos) << standard_error;
     }
@@ -504,6 +525,32 @@ void fake_office(PrintTest& f, const std::string& script) {
     fs::create_directories(bin);
     write_file(bin / "soffice", script, fs::perms::owner_all);
     f.options_.search_path = bin.string();
+}
+
+// A stand-in office suite that makes a small PDF at once, for the rows about
+// the print service.
+void quick_office(PrintTest& f) {
+    fake_office(f,
+                "#!/bin/bash\n"
+                "printf '%%PDF-1.4\\n%%%%stand-in\\n%%%%EOF\\n' > \"$7/workbook.pdf\"\n");
+}
+
+// A print service that takes connections and never answers: a socket that
+// listens and is never read. Closed at the end.
+void silent_print_service(PrintTest& f) {
+    const fs::path path = f.root_ / "silent.sock";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 64), 0);
+    cupsSetServer(path.c_str());
+    f.after_press_.push_back([fd] {
+        cupsSetServer(nullptr);
+        ::close(fd);
+    });
 }
 
 // The temporary folder inside a small file system of its own, unmounted at the
@@ -629,6 +676,79 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    "打印机 " TOVIMO_TEST_PRINTER " 不接受打印任务（"},
+        FailureRow{"PrintServiceNeverAnswers",
+                   [](PrintTest& f) {
+                       quick_office(f);
+                       silent_print_service(f);
+                   },
+                   "打印服务 CUPS 在15秒内没有回应，请重新启动电脑后再试",
+                   true,
+                   false,
+                   {},
+                   {},
+                   {},
+                   std::chrono::seconds(20)},
+        FailureRow{"PrintServiceSocketMissing",
+                   [](PrintTest& f) {
+                       quick_office(f);
+                       ::setenv("CUPS_SERVER", (f.root_ / "missing.sock").c_str(), 1);
+                       cupsSetServer(nullptr);
+                       f.after_press_.push_back([] {
+                           ::setenv("CUPS_SERVER", kSocket.c_str(), 1);
+                           cupsSetServer(nullptr);
+                       });
+                   },
+                   "打印服务 CUPS 没有运行（No such file or directory）", true},
+        FailureRow{"FifoAtTheWorkbooksPath",
+                   [](PrintTest& f) {
+                       const fs::path file = workbook_file(f.state_.readyfor_print);
+                       ASSERT_TRUE(fs::remove(file));
+                       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                   },
+                   "这不是表格文件，而是一个管道，请重新生成题目后再打印", true},
+        FailureRow{"FolderAtTheWorkbooksPath",
+                   [](PrintTest& f) {
+                       const fs::path file = workbook_file(f.state_.readyfor_print);
+                       ASSERT_TRUE(fs::remove(file));
+                       fs::create_directory(file);
+                   },
+                   "这不是表格文件，而是一个文件夹，请重新生成题目后再打印", true},
+        FailureRow{"LongTemporaryFolderPath",
+                   [](PrintTest& f) {
+                       f.options_.temp_root = f.temp_root_ / std::string(60, 'x') /
+                                              "临时文件夹的名字很长很长" / "last-folder";
+                   },
+                   "无法使用临时文件夹 ",
+                   false,
+                   false,
+                   {},
+                   "No such file or directory",
+                   "/last-folder（No such file or directory）"},
+        FailureRow{"LongPrinterNameMissing",
+                   [](PrintTest& f) {
+                       quick_office(f);
+                       f.options_.destination = "tovimo-" + std::string(63, 'p');
+                   },
+                   "找不到打印机 tovimo-ppp",
+                   false,
+                   false,
+                   {},
+                   {},
+                   "…ppp"},
+        FailureRow{"OfficeSuiteFailsLeavingItsSocket",
+                   [](PrintTest& f) {
+                       // As the office suite does: its socket in /tmp, whatever
+                       // TMPDIR says, left behind when it fails.
+                       fake_office(f,
+                                   "#!/usr/bin/python3\n"
+                                   "import os, socket, sys\n"
+                                   "s = socket.socket(socket.AF_UNIX)\n"
+                                   "s.bind('/tmp/OSL_PIPE_%d_SingleOfficeIPC_tovimo%d'"
+                                   " % (os.getuid(), os.getpid()))\n"
+                                   "s.listen(1)\n"
+                                   "sys.exit(1)\n");
+                   },
+                   "办公软件无法打开这个文件，它可能已损坏或不是表格文件", true},
         FailureRow{"PrintServiceNotRunning",
                    [](PrintTest& f) {
                        cupsSetServer((f.root_ / "no-scheduler.sock").c_str());
@@ -636,6 +756,180 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "打印服务 CUPS 没有运行（"}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+// A paused printer takes the job and holds it: the line says it prints, and
+// the next says the printer is paused and the job waits in its queue. A long
+// printer name is shortened to keep that line in the box.
+struct PausedRow {
+    const char* name;
+    std::string printer;  // empty: the test printer
+};
+
+class PausedPrinter : public PrintTest, public ::testing::WithParamInterface<PausedRow> {};
+
+void PrintTo(const PausedRow& row, std::ostream* os) { *os << row.name; }
+
+TEST_P(PausedPrinter, SaysTheJobWaitsInTheQueue) {
+    std::string printer = GetParam().printer;
+    if (printer.empty()) {
+        printer = TOVIMO_TEST_PRINTER;
+    } else {
+        run_or_fail({"lpadmin", "-p", printer, "-v",
+                     "tovimo-capture:" + fs::canonical(kJobFolder).string(), "-P",
+                     "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd", "-E"});
+        restore_.push_back([printer] { run_or_fail({"lpadmin", "-x", printer}); });
+        options_.destination = printer;
+    }
+    run_or_fail({"cupsdisable", printer});
+    restore_.push_back([printer] { run_or_fail({"cupsenable", printer}); });
+    generate(catalogue::in10_jia, 1);
+
+    const int job = press();
+
+    ASSERT_GT(job, 0) << t1_.text;
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.c_str(), job, 1);
+    const std::string expected = confirmation() + kPrinting + "\n打印机 ";
+    ASSERT_EQ(t1_.text.substr(0, expected.size()), expected) << t1_.text;
+    const std::string note = t1_.text.substr(t1_.text.rfind('\n') + 1);
+    EXPECT_TRUE(note.ends_with(" 已暂停，打印任务在队列中等待，请在打印机设置中恢复打印")) << note;
+    EXPECT_LE(columns(note), 90u) << note;
+    if (columns(printer) <= 20) {
+        EXPECT_NE(note.find(" " + printer + " "), std::string::npos) << note;
+    } else {
+        EXPECT_NE(note.find("…"), std::string::npos) << note;
+    }
+    expect_nothing_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, PausedPrinter,
+    ::testing::Values(PausedRow{"TestPrinter", ""},
+                      PausedRow{"SeventyCharacterName", "tovimo-" + std::string(63, 'q')}),
+    [](const ::testing::TestParamInfo<PausedRow>& info) { return std::string(info.param.name); });
+
+// Without a search path the office suite is looked for in the system's
+// default one, never in the working folder, and starts with that path.
+class EmptySearchPath : public PrintTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptySearchPath, NeverRunsAProgramFromTheWorkingFolder) {
+    const bool unset = GetParam();
+    generate(catalogue::in10_jia, 1);
+    const fs::path working = root_ / "working";
+    fs::create_directories(working);
+    write_file(working / "soffice", "#!/bin/sh\ntouch \"" + (root_ / "ran").string() + "\"\n",
+               fs::perms::owner_all);
+    const fs::path before = fs::current_path();
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fs::current_path(working);
+    if (unset) {
+        ::unsetenv("PATH");
+    } else {
+        ::setenv("PATH", "", 1);
+    }
+
+    const int job = press();
+
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(root_ / "ran")) << "the stand-in in the working folder ran";
+    EXPECT_EQ(t1_.text, confirmation() + kPrinting);
+    EXPECT_GT(job, 0);
+    expect_nothing_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, EmptySearchPath, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Unset" : "Empty");
+                         });
+
+// A relative TMPDIR names a folder under the working folder: it is used as
+// that absolute folder, at once.
+TEST_F(PrintTest, RelativeTemporaryFolderIsTakenAsAnAbsoluteOne) {
+    generate(catalogue::in10_jia, 1);
+    options_.temp_root.clear();
+    options_.timeout = 30s;
+    const fs::path before = fs::current_path();
+    const char* old = std::getenv("TMPDIR");
+    const std::string old_tmpdir = old ? old : "";
+    fs::current_path(root_);
+    ::setenv("TMPDIR", "t", 1);
+
+    const auto pressed = std::chrono::steady_clock::now();
+    const int job = press();
+    const auto took = std::chrono::steady_clock::now() - pressed;
+
+    if (old) {
+        ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    fs::current_path(before);
+    EXPECT_EQ(t1_.text, confirmation() + kPrinting);
+    EXPECT_GT(job, 0);
+    EXPECT_LT(took, 25s);
+    expect_nothing_left();
+}
+
+// TERM, INT or HUP during a print end the office suite's whole group and
+// remove its folders before the program ends as the signal says; killed
+// outright, the program still takes the office suite with it. The print runs
+// on a thread of its own, as in the window.
+class InterruptedPrint : public PrintTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedPrint, LeavesNothingBehind) {
+    const int signal = GetParam();
+    generate(catalogue::in10_jia, 1);
+    const std::string mark = "tovimo-interrupted-" + std::to_string(::getpid());
+    const fs::path started = root_ / "office-started";
+    fake_office(*this,
+                "#!/bin/bash\n"
+                "(exec -a " +
+                    mark +
+                    "-helper sleep 300) &\n"
+                    "touch \"" +
+                    started.string() +
+                    "\"\n"
+                    "exec -a " +
+                    mark + "-office sleep 300\n");
+    options_.timeout = 120s;
+    restore_.push_back([mark] {
+        for (const auto& process : processes_mentioning(mark)) ::kill(std::stoi(process), SIGKILL);
+    });
+
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        std::thread([this] {
+            OfficePrinter printer(options_);
+            daying(state_, t1_, printer);
+        }).join();
+        ::_exit(0);
+    }
+    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(started)) << "the stand-in office suite never started";
+    std::this_thread::sleep_for(100ms);
+
+    ::kill(program, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "the program ends as the signal says; status " << status;
+    for (int i = 0; i < 250 && !processes_mentioning(mark).empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(processes_mentioning(mark), std::vector<std::string>{});
+    if (signal != SIGKILL) {
+        EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedPrint,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(PrintTest, BeforeAnyGenerationOnlyAsksForOne) {
     // Workbooks of an earlier run lying in the output folder change nothing.

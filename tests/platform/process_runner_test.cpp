@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -177,6 +180,105 @@ TEST(RunProcess, ProgramThatIsNotExecutableDoesNotStart) {
     fs::remove_all(folder);
 }
 
+// Waits until `count` processes carry the marker; false after 10 s.
+bool wait_for_processes(const std::string& mark, std::size_t count) {
+    for (int i = 0; i < 500; ++i) {
+        if (processes_with(mark).size() >= count) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+bool wait_until_gone(const std::string& mark) {
+    for (int i = 0; i < 250; ++i) {
+        if (processes_with(mark).empty()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// A caller killed outright (no handler runs) takes the whole group with it,
+// whichever of its threads started the run.
+class GroupDiesWithCaller : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GroupDiesWithCaller, EvenItsHelpers) {
+    const bool on_worker_thread = GetParam();
+    const std::string mark = marker() + (on_worker_thread ? "-worker" : "-main");
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        auto run = [&] {
+            RunOptions options;
+            options.timeout = 60s;
+            run_process(kBash,
+                        {"-c", "(exec -a " + mark + "-helper sleep 300) & exec -a " + mark +
+                                   "-main sleep 300"},
+                        options);
+        };
+        if (on_worker_thread) {
+            std::thread(run).join();
+        } else {
+            run();
+        }
+        ::_exit(0);
+    }
+    ASSERT_TRUE(wait_for_processes(mark, 2)) << "the program and its helper never started";
+
+    ::kill(caller, SIGKILL);
+    int status = 0;
+    ::waitpid(caller, &status, 0);
+
+    EXPECT_TRUE(wait_until_gone(mark)) << ::testing::PrintToString(processes_with(mark));
+    for (const auto& left : processes_with(mark)) {
+        ::kill(std::stoi(left), SIGKILL);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, GroupDiesWithCaller, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WorkerThread" : "MainThread");
+                         });
+
+// Another thread can end a run at once; while it runs its group is known.
+TEST(RunProcess, CancelStopsTheWholeGroupAtOnce) {
+    const std::string mark = marker();
+    const int cancel = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(cancel, 0);
+    std::atomic<int> group{0};
+    pid_t seen_group = 0;
+    std::thread canceller([&] {
+        for (int i = 0; i < 500 && processes_with(mark).size() < 2; ++i) {
+            std::this_thread::sleep_for(20ms);
+        }
+        seen_group = group.load();
+        if (seen_group > 0 && ::getpgid(seen_group) != seen_group) seen_group = -1;
+        const std::uint64_t one = 1;
+        ASSERT_EQ(::write(cancel, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    });
+    RunOptions options;
+    options.timeout = 60s;
+    options.term_grace = 300ms;
+    options.cancel_fd = cancel;
+    options.running_group = &group;
+    const auto started = std::chrono::steady_clock::now();
+
+    const RunResult result =
+        run_process(kBash,
+                    {"-c", "trap '' TERM; (exec -a " + mark + "-helper sleep 300) & exec -a " +
+                               mark + "-main sleep 300"},
+                    options);
+
+    canceller.join();
+    ::close(cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.group_stopped);
+    EXPECT_GT(seen_group, 0) << "the running group is the watcher's own";
+    EXPECT_EQ(group.load(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(processes_with(mark), std::vector<std::string>{});
+}
+
 class FindProgram : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -216,6 +318,26 @@ TEST_F(FindProgram, SkipsFilesThatAreNotProgramsAndFolders) {
 
     EXPECT_EQ(find_program(path_of({"a", "b"}), {"libreoffice", "soffice"}), found);
     EXPECT_EQ(find_program(path_of({"a"}), {"libreoffice", "soffice"}), std::nullopt);
+}
+
+// A search path that is empty, or has empty entries, never means the working
+// folder: a program lying there is not run.
+TEST_F(FindProgram, NeverLooksInTheWorkingFolder) {
+    make("a/sh", true);
+    make("a/tovimo-stand-in", true);
+    const fs::path before = fs::current_path();
+    fs::current_path(root_ / "a");
+
+    const auto from_default = find_program("", {"sh"});
+    const auto from_empty_entries = find_program("::", {"tovimo-stand-in"});
+    const auto with_empty_entry = find_program(":" + (root_ / "b").string(), {"tovimo-stand-in"});
+
+    fs::current_path(before);
+    ASSERT_TRUE(from_default.has_value());
+    EXPECT_TRUE(from_default->is_absolute()) << *from_default;
+    EXPECT_NE(fs::canonical(*from_default), fs::canonical(root_ / "a/sh"));
+    EXPECT_EQ(from_empty_entries, std::nullopt);
+    EXPECT_EQ(with_empty_entry, std::nullopt);
 }
 
 }  // namespace
