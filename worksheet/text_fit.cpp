@@ -42,9 +42,15 @@ std::string elide_middle(std::string_view text, std::size_t columns) {
     const std::size_t ellipsis = display_columns(kEllipsis);
     if (columns <= ellipsis) return std::string(kEllipsis);
     const std::vector<std::string_view> chars = characters(text);
-    // The end, where a path names its file, gets two thirds of the room.
     const std::size_t room = columns - ellipsis;
-    const std::size_t head_room = room / 3;
+    // A path keeps its file name whole where there is room for it; anything
+    // else keeps two thirds of the room for its end.
+    std::size_t head_room = room / 3;
+    const std::size_t separator = text.find_last_of("/\\");
+    if (separator != std::string_view::npos) {
+        const std::size_t name = display_columns(text.substr(separator));
+        if (name <= room) head_room = std::min(head_room, room - name);
+    }
     std::size_t head_used = 0;
     std::size_t head = 0;  // characters kept from the front
     while (head < chars.size() && head_used + columns_of(chars[head]) <= head_room) {

@@ -16,7 +16,8 @@ std::size_t display_columns(std::string_view utf8);
 
 // `text` in at most `columns`: unchanged when it fits, otherwise its middle
 // replaced by "…" so that its beginning and its end stay readable
-// ("/home/lehrer/…/10以内加法100题.xlsx"). Never cuts a character in two.
+// ("/home/lehrer/…/10以内加法100题.xlsx"); a path keeps its file name whole
+// where there is room for it. Never cuts a character in two.
 std::string elide_middle(std::string_view text, std::size_t columns);
 
 // `line` in at most `columns`, made to fit by eliding the middle of `part`

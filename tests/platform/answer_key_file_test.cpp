@@ -217,8 +217,8 @@ TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathLeavesTheWorkbookAndNothingElse) {
     const std::vector<std::string> lines = lines_of(generation.t1.text);
     ASSERT_EQ(lines.size(), 2u) << generation.t1.text;
     EXPECT_EQ(lines[0], confirmation_line(stem));
-    EXPECT_THAT(lines[1], StartsWith("答案生成失败：无法保存 " + blocked.string() + "："));
-    EXPECT_THAT(lines[1], HasSubstr("Is a directory"));
+    EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ", blocked),
+                HasSubstr("有同名的文件夹挡着"));
     EXPECT_EQ(generation.state.readyfor_print, stem) << "the workbook can still be printed";
 
     // The workbook stands, whole and readable; the folder in the key's way is

@@ -11,17 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "worksheet/program_state.hpp"
 #include "fakes.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/program_state.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo::testing {
 
@@ -75,16 +77,22 @@ class KeepSaved final : public SpreadsheetAutomation {
     }
     Status clear_range(SheetId s, std::string_view r) override { return inner.clear_range(s, r); }
     Status delete_sheet(std::string_view name) override { return inner.delete_sheet(name); }
-    Status save_as(std::string_view stem) override {
+    Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
         if (inner.workbook() != nullptr) saved = *inner.workbook();
-        return inner.save_as(stem);
+        if (before_save) before_save(stem);
+        return inner.save_as(stem, before_replacing);
     }
     Status close_workbook() override { return inner.close_workbook(); }
     Status quit() override { return inner.quit(); }
     Status remove_saved(std::string_view stem) override { return inner.remove_saved(stem); }
+    Status hold_name(std::string_view stem) override { return inner.hold_name(stem); }
+    void release_name() override { inner.release_name(); }
 
     XlsxSpreadsheet inner;
     std::optional<XlsxWorkbook> saved;
+    // Runs before each save, given its path stem: a test's way to step in
+    // between the workbook and its key.
+    std::function<void(std::string_view stem)> before_save;
 };
 
 // One generate command through the workbook writer, with seeded problems.
@@ -182,6 +190,28 @@ inline std::vector<std::string> lines_of(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// The cause in a status line "<head><file>：<cause>" whose file is shortened
+// in the middle to fit the box, if need be, and nothing else; "" (and a
+// failed expectation) for a line of another shape.
+inline std::string cause_of_line(const std::string& line, const std::string& head,
+                                 const fs::path& file) {
+    EXPECT_LE(display_columns(line), kStatusColumns) << line;
+    if (!line.starts_with(head)) {
+        ADD_FAILURE() << "\"" << line << "\" does not start with \"" << head << "\"";
+        return "";
+    }
+    // The file's extension ends it, however much of its name is shown.
+    const std::string name = file.extension().string() + "：";
+    const std::size_t at = line.find(name, head.size());
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "\"" << line << "\" does not name " << name;
+        return "";
+    }
+    const std::string cause = line.substr(at + name.size());
+    EXPECT_EQ(line, fit_line(head + file.string() + "：" + cause, file.string()));
+    return cause;
 }
 
 }  // namespace tovimo::testing

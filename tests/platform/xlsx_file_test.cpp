@@ -245,8 +245,7 @@ TEST_P(SaveFailureTest, ShowsTheFailureAndChangesNoFile) {
 
     const auto [t1, readyfor_print_after] = generate_in_child(generation, c);
 
-    EXPECT_THAT(t1, StartsWith("生成失败：无法保存 " + workbook.string() + "："));
-    EXPECT_THAT(t1, HasSubstr(c.reason));
+    EXPECT_THAT(cause_of_line(t1, "生成失败：无法保存 ", workbook), HasSubstr(c.reason));
     EXPECT_EQ(t1.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(readyfor_print_after, readyfor_print);
     // Every file as it was, byte for byte, and no temporary file left beside them.
@@ -260,12 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::remove_all(folder);
                                       std::ofstream(folder) << "not a folder";
                                   },
-                                  false, false, 0, "Not a directory"},
+                                  false, false, 0, "有同名的文件挡住了文件夹"},
                       SaveFailure{"FolderGone",
                                   [](const fs::path&, const fs::path& folder, const fs::path&) {
                                       fs::remove_all(folder);
                                   },
-                                  false, false, 0, "No such file or directory"},
+                                  false, false, 0, "文件夹不存在"},
                       SaveFailure{"ReadOnlyFolderWithAnEarlierWorkbook",
                                   [](const fs::path&, const fs::path& folder, const fs::path&) {
                                       if (::geteuid() == 0) {
@@ -273,18 +272,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                       fs::permissions(folder, fs::perms(0555));
                                   },
-                                  true, true, 0, "Permission denied"},
+                                  true, true, 0, "没有写入权限"},
                       SaveFailure{"FolderAtTheWorkbookPath",
                                   [](const fs::path&, const fs::path&, const fs::path& workbook) {
                                       fs::create_directory(workbook);
                                       std::ofstream(workbook / "keep.txt") << "x";
                                   },
-                                  false, false, 0, "Is a directory"},
+                                  false, false, 0, "有同名的文件夹挡着"},
                       // The temporary file is made and written part-way when the write fails,
                       // as on a full disk.
                       SaveFailure{"WriteFailsPartWayOverAnEarlierWorkbook",
                                   [](const fs::path&, const fs::path&, const fs::path&) {}, true,
-                                  false, 2048, "File too large"}),
+                                  false, 2048, "文件太大"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(GenerateToolAnswersTest, AKeyThatCannotBeSavedIsTheStatusSecondLine) {
     EXPECT_THAT(result.output,
                 StartsWith(confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)) +
                            "\n答案生成失败：无法保存 "));
-    EXPECT_THAT(result.output, HasSubstr("Is a directory\n----\n"));
+    EXPECT_THAT(result.output, HasSubstr("有同名的文件夹挡着\n----\n"));
 }
 
 class GenerateToolFailureTest : public TempHome {};
@@ -80,7 +80,7 @@ TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
     const CommandResult result = run_command(tool() + " in10_jia --allow-zero 2>/dev/null");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_THAT(result.output, StartsWith("生成失败：无法保存 "));
-    EXPECT_THAT(result.output, HasSubstr("Not a directory\n----\n"));
+    EXPECT_THAT(result.output, HasSubstr("有同名的文件挡住了文件夹\n----\n"));
 }
 
 struct BadArguments {

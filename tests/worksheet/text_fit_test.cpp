@@ -50,7 +50,7 @@ TEST(ElideMiddle, KeepsBothEndsAndFitsExactly) {
         EXPECT_TRUE(path.starts_with(elided.substr(0, at))) << elided;
         EXPECT_TRUE(path.ends_with(elided.substr(at + std::string("…").size()))) << elided;
     }
-    EXPECT_EQ(elide_middle(path, 30), "/home/tea…0以内加法100题.xlsx");
+    EXPECT_EQ(elide_middle(path, 30), "/home/t…/10以内加法100题.xlsx");
 }
 
 TEST(ElideMiddle, TooLittleRoomLeavesTheEllipsis) {
