@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/key_check.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/text_fit.hpp"
 
@@ -190,6 +192,106 @@ inline std::vector<std::string> lines_of(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// A small file system of its own (tmpfs) mounted at `top`, for disks that
+// fill up; unmounted again at the end. Only root can make one: made() says
+// whether there is one, and tests skip without it.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& top, const std::string& size) : top_(top) {
+        fs::create_directories(top_);
+        made_ = run_command("mount -t tmpfs -o size=" + size + ",mode=0755 tovimo-test " +
+                            shell_quoted(top_.string()) + " 2>/dev/null")
+                    .exit_code == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (made_) {
+            EXPECT_EQ(run_command("umount " + shell_quoted(top_.string())).exit_code, 0);
+        }
+    }
+    bool made() const { return made_; }
+
+    // Fills the disk until nothing is left but `left` bytes (rounded to its pages).
+    void fill(std::size_t left) const {
+        const fs::path filler = top_ / "filler";
+        {
+            std::ofstream out(filler, std::ios::binary);
+            const std::string block(4096, 'x');
+            while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+        }
+        const auto size = fs::file_size(filler);
+        fs::resize_file(filler, size > left ? size - left : 0);
+    }
+
+  private:
+    fs::path top_;
+    bool made_ = false;
+};
+
+// Every file under `folder` with its bytes ("<folder>" for folders).
+inline std::map<fs::path, std::string> files_under(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files[entry.path()] = entry.is_directory() ? "<folder>" : file_bytes(entry.path());
+    }
+    return files;
+}
+
+// The cells of every sheet of every workbook, read by openpyxl through
+// dump_workbook.py (`script`) in one run: [workbook][sheet] -> A1 name -> text.
+using SheetCells = std::map<std::string, std::string>;
+inline std::vector<std::vector<SheetCells>> read_cells(const std::vector<fs::path>& workbooks,
+                                                       const std::string& script) {
+    std::string command = "/usr/bin/python3 " + shell_quoted(script);
+    for (const fs::path& workbook : workbooks) command += " " + shell_quoted(workbook.string());
+    const CommandResult result = run_command(command);
+    EXPECT_EQ(result.exit_code, 0) << "openpyxl could not read the workbooks";
+    std::vector<std::vector<SheetCells>> books;
+    bool in_names = false;
+    for (const std::string& line : lines_of(result.output)) {
+        // A workbook's listing starts with its sheet names.
+        if (line.starts_with("sheet\t")) {
+            if (!in_names) books.emplace_back();
+            in_names = true;
+            continue;
+        }
+        in_names = false;
+        if (line.starts_with("in\t")) {
+            books.back().emplace_back();
+        } else if (line.starts_with("cell\t")) {
+            const std::size_t name_end = line.find('\t', 5);
+            books.back().back()[line.substr(5, name_end - 5)] = line.substr(name_end + 3);
+        }
+    }
+    return books;
+}
+
+// Empty when `key` is the key of `problems`: as many sheets, and on every
+// sheet every problem (rows 3 and below) answered right in its own cell.
+inline std::string pair_mismatch(const std::vector<SheetCells>& problems,
+                                 const std::vector<SheetCells>& key) {
+    if (problems.empty() || key.size() != problems.size()) {
+        return std::to_string(problems.size()) + " sheets of problems, " +
+               std::to_string(key.size()) + " of answers";
+    }
+    for (std::size_t sheet = 0; sheet < problems.size(); ++sheet) {
+        std::size_t answered = 0;
+        for (const auto& [cell, problem] : problems[sheet]) {
+            if (cell.substr(1) == "1") continue;  // the header row
+            const auto answer = key[sheet].find(cell);
+            if (answer == key[sheet].end()) return "sheet " + std::to_string(sheet) + " " + cell;
+            if (auto wrong = key_mismatch(problem, answer->second); !wrong.empty()) {
+                return "sheet " + std::to_string(sheet) + " " + cell + ": " + wrong;
+            }
+            ++answered;
+        }
+        if (answered + 6 != key[sheet].size()) return "answers beyond the problems";
+    }
+    return "";
 }
 
 // The cause in a status line "<head><file>：<cause>" whose file is shortened

@@ -107,6 +107,53 @@ TEST_F(WorkbookFileTest, ALaterSaveReplacesTheWorkbookWhole) {
     EXPECT_EQ(openpyxl_dump(file), expected_dump(type, replay_lists(type, 1, 2), false));
 }
 
+// A replaced workbook keeps its mode: a private one stays private.
+class WorkbookModeTest : public TempHome, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(WorkbookModeTest, AReplacedWorkbookKeepsItsMode) {
+    ::umask(022);
+    const fs::path file = workbook_file(workbook_path_stem(catalogue::in10_jia, 100));
+    Generation first;
+    first.run(catalogue::in10_jia, 1, false, 1);
+    fs::permissions(file, fs::perms(GetParam()));
+    Generation second;
+    second.run(catalogue::in10_jia, 1, false, 2);
+    ASSERT_EQ(second.t1.text, confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WorkbookModeTest, ::testing::Values(0600u, 0640u),
+                         [](const auto& info) {
+                             return "Mode0" + std::to_string(info.param / 64) +
+                                    std::to_string(info.param / 8 % 8) +
+                                    std::to_string(info.param % 8);
+                         });
+
+// Under any umask the workbook and its key are saved, with the umask's mode.
+class WorkbookUmaskTest : public TempHome, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(WorkbookUmaskTest, SavesUnderTheUmaskWithItsMode) {
+    const mode_t old_mask = ::umask(static_cast<mode_t>(GetParam()));
+    Generation generation;
+    generation.state.var_daan.set(1);
+    generation.run(catalogue::in10_jia, 2, false, kSeed);
+    ::umask(old_mask);
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    const std::string key_stem = answer_key_path_stem(catalogue::in10_jia, 100);
+    EXPECT_EQ(generation.t1.text, confirmation_line(stem) + "\n已生成答案 " + key_stem);
+    for (const std::string& saved : {stem, key_stem}) {
+        EXPECT_EQ(fs::status(workbook_file(saved)).permissions(), fs::perms(0666 & ~GetParam()))
+            << saved;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, WorkbookUmaskTest, ::testing::Values(0222u, 0277u),
+                         [](const auto& info) {
+                             return "Umask0" + std::to_string(info.param / 64) +
+                                    std::to_string(info.param / 8 % 8) +
+                                    std::to_string(info.param % 8);
+                         });
+
 // A real spreadsheet application opens every workbook and prints each sheet
 // on one page (with the Carlito font installed; without it a sheet spills onto
 // two pages). One LibreOffice run converts the whole table.
@@ -279,6 +326,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::ofstream(workbook / "keep.txt") << "x";
                                   },
                                   false, false, 0, "有同名的文件夹挡着"},
+                      // Office suites do not replace a read-only file; nor do we.
+                      SaveFailure{"ReadOnlyWorkbook",
+                                  [](const fs::path&, const fs::path&, const fs::path& workbook) {
+                                      fs::permissions(workbook, fs::perms(0444));
+                                  },
+                                  true, false, 0, "文件是只读的"},
                       // The temporary file is made and written part-way when the write fails,
                       // as on a full disk.
                       SaveFailure{"WriteFailsPartWayOverAnEarlierWorkbook",
