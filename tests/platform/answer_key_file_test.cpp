@@ -22,7 +22,6 @@ namespace tovimo::testing {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 constexpr unsigned kSeed = 11;
 constexpr int kSheets = 3;

@@ -20,7 +20,6 @@ namespace tovimo::testing {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 constexpr unsigned kSeed = 7;
 
