@@ -29,13 +29,13 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
-#include "worksheet/program_state.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/text_box.hpp"
 
 namespace {
@@ -138,7 +138,7 @@ void BM_Split_File(benchmark::State& bench) {
         for (const auto& list : lists) (void)write_sheet(spreadsheet, list, kType, state);
         (void)spreadsheet.delete_sheet("sheet1");
         bench.ResumeTiming();
-        if (auto s = spreadsheet.save_as(stem); !s) bench.SkipWithError(s.message().c_str());
+        if (auto s = spreadsheet.save_as(stem, {}); !s) bench.SkipWithError(s.message().c_str());
     }
 }
 

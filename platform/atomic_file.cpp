@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -16,16 +17,23 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "platform/system_cause.hpp"
 
 namespace tovimo {
 
 namespace {
 
-std::string system_reason(int error) { return std::system_category().message(error); }
-
 Status failed(std::string_view what, int error) {
-    return Status::failure(std::string(what) + "：" + system_reason(error));
+    return Status::failure(std::string(what) + "：" + errno_cause(error));
 }
+
+constexpr std::string_view kReadOnly = "文件是只读的，没有替换它";
+
+// The content file is the writer's own until it is put in place: readable and
+// writable by its owner, whatever the umask.
+constexpr mode_t kWhileWritten = 0600;
 
 std::string folder_of(const std::string& target) {
     const std::size_t slash = target.rfind('/');
@@ -206,10 +214,20 @@ Status AtomicFile::begin(const std::string& target) {
     discard();
     target_ = target;
     const std::string folder = folder_of(target);
+    work_folder_ = folder;
+
+    struct stat earlier {};
+    if (::stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
+        (earlier.st_mode & S_IWUSR) == 0) {
+        return Status::failure(std::string(kReadOnly));
+    }
 
     if (way_ == Way::kBest) {
-        // The mode is that of any new file: 0666 less the umask.
-        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kWhileWritten);
+        if (fd >= 0 && ::fchmod(fd, kWhileWritten) != 0) {
+            ::close(fd);
+            return failed("无法写入文件夹", errno);
+        }
         if (fd >= 0) {
             std::string path = "/proc/self/fd/" + std::to_string(fd);
             // Without /proc the unnamed file can neither be written by name nor linked.
@@ -230,13 +248,11 @@ Status AtomicFile::begin(const std::string& target) {
     cleanup_ = std::make_unique<Cleanup>();
     std::string name = temporary_prefix(target) + "XXXXXX";
     fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) return failed("无法在文件夹中创建临时文件", errno);
+    if (fd_ < 0) return failed("无法写入文件夹", errno);
     temporary_ = name;
     cleanup_->watch(temporary_);
-    // mkstemp gives 0600; a saved file gets the mode of any new file.
-    if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
-        return failed("无法在文件夹中创建临时文件", errno);
-    }
+    // mkstemp's 0600 is cut by the umask like any other mode.
+    if (::fchmod(fd_, kWhileWritten) != 0) return failed("无法写入文件夹", errno);
     content_path_ = temporary_;
     return Status::success();
 }
@@ -244,6 +260,18 @@ Status AtomicFile::begin(const std::string& target) {
 Status AtomicFile::commit() {
     if (fd_ < 0) return Status::failure("没有要保存的内容");
     const int fd = fd_;
+    // The earlier file's mode and group stay with its name: a private file
+    // stays private. A new name gets the mode of any new file.
+    struct stat earlier {};
+    if (::stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
+        if ((earlier.st_mode & S_IWUSR) == 0) return Status::failure(std::string(kReadOnly));
+        // Only a member of the group (or root) may give it; otherwise ours stays.
+        const bool group_given = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0;
+        (void)group_given;
+        if (::fchmod(fd, earlier.st_mode & 07777) != 0) return failed("写入磁盘失败", errno);
+    } else if (::fchmod(fd, 0666 & ~current_umask()) != 0) {
+        return failed("写入磁盘失败", errno);
+    }
     if (::fsync(fd) != 0) return failed("写入磁盘失败", errno);
 
     if (unnamed_) {
@@ -286,6 +314,37 @@ Status AtomicFile::commit() {
 
     // The new name is on disk only once the folder is.
     return sync_folder(folder_of(target_));
+}
+
+Status AtomicFile::check_room(std::size_t bytes) const {
+    const std::string folder = folder_of(target_);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kWhileWritten);
+    if (fd < 0) {
+        std::string name = temporary_prefix(target_) + "XXXXXX";
+        fd = ::mkstemp(name.data());
+        if (fd < 0) return Status::failure(errno_cause(errno));
+        ::unlink(name.c_str());
+    }
+    const std::vector<char> block(64 * 1024, '\0');
+    int error = 0;
+    for (std::size_t written = 0; written < bytes && error == 0;) {
+        const ssize_t n = ::write(fd, block.data(), std::min(block.size(), bytes - written));
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    return error == 0 ? Status::success() : Status::failure(errno_cause(error));
+}
+
+Status remove_regular_file(const std::string& path) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0) {
+        return errno == ENOENT ? Status::success() : Status::failure(errno_cause(errno));
+    }
+    if (!S_ISREG(file.st_mode)) return Status::success();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Status::failure(errno_cause(errno));
+    return Status::success();
 }
 
 }  // namespace tovimo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,11 @@ namespace tovimo {
 //
 // Failure messages say what failed and the system's reason, e.g.
 // "无法在文件夹中创建临时文件：Permission denied".
+//
+// A replaced file keeps its mode (and group, where the system lets us); a new
+// one gets the mode of any new file (0666 less the umask). A read-only file
+// (no write permission for its owner, or the read-only attribute) is not
+// replaced, as a spreadsheet application would not replace it either.
 class AtomicFile {
   public:
     // Where the content is kept until it is complete.
@@ -41,6 +47,13 @@ class AtomicFile {
 
     // Prepares the content file for `target` (UTF-8; on Windows "C:/..." as written).
     Status begin(const std::string& target);
+    // A folder on the target's disk where a writer may keep temporary files
+    // of its own while it writes the content, named as fopen takes it (see
+    // content_path): the target's folder. Valid from a successful begin().
+    const std::string& work_folder() const { return work_folder_; }
+    // Whether the target's disk takes `bytes` more: a failure says why not
+    // (a full disk, a quota), for content that came out short.
+    Status check_room(std::size_t bytes) const;
     // A name under which the C library's fopen opens the content file for
     // writing (on Windows in the ANSI code page, as libraries that call fopen
     // need it). Valid from a successful begin() to commit().
@@ -61,10 +74,15 @@ class AtomicFile {
     Way way_;
     std::string target_;
     std::string content_path_;
+    std::string work_folder_;
     std::string temporary_;  // the temporary file's own name, when it has one
     int fd_ = -1;
     bool unnamed_ = false;
     std::unique_ptr<Cleanup> cleanup_;
 };
+
+// Removes the file at `path` when it is a regular file; anything else there (a
+// folder, a symbolic link) is left alone. A failure says the system's reason.
+Status remove_regular_file(const std::string& path);
 
 }  // namespace tovimo

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/folder_messages.hpp"
+#include "platform/system_cause.hpp"
 
 namespace tovimo {
 
@@ -48,7 +49,8 @@ Status ensure_output_folder() {
         return Status::success();
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return Status::failure("无法创建输出文件夹 " + folder.string() + "：" + ec.message());
+        return Status::failure("无法创建输出文件夹 " + folder.string() + "：" + errno_cause(ec.value()),
+                               folder.string());
     }
     return Status::success();
 }

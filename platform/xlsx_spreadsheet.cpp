@@ -9,6 +9,8 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/system_cause.hpp"
+#include "platform/xlsx_package_check.hpp"
 #include "worksheet/generate.hpp"
 
 namespace tovimo {
@@ -35,9 +37,6 @@ std::string in_quotes(std::string_view text) { return "“" + std::string(text) 
 Status bad_range(std::string_view range) {
     return Status::failure("无效的单元格区域 " + in_quotes(range));
 }
-
-// The C library's reason for an errno value.
-std::string system_reason(int error) { return std::generic_category().message(error); }
 
 const std::string kNothing;
 
@@ -85,21 +84,30 @@ std::string utf8_text(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
-Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target) {
+// Room the parts of a workbook take on disk while libxlsxwriter zips them,
+// with a margin: a part cut short on a disk with less than this was cut by
+// the full disk.
+std::size_t room_needed(const XlsxWorkbook& model) {
+    return (128 + 24 * model.sheets.size()) * 1024;
+}
+
+Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target,
+                  const SpreadsheetAutomation::BeforeReplacing& before_replacing) {
     const std::string shown = utf8_text(target);
-    auto failed = [&](std::string_view what, const std::string& reason) {
-        return Status::failure("无法保存 " + shown + "：" + std::string(what) + "：" + reason);
+    auto failed_because = [&](const std::string& cause) {
+        return Status::failure("无法保存 " + shown + "：" + cause, shown);
     };
-    auto failed_with = [&](const Status& status) {
-        return Status::failure("无法保存 " + shown + "：" + status.message());
-    };
+    auto failed_with = [&](const Status& status) { return failed_because(status.message()); };
 
     AtomicFile file;
     if (auto s = file.begin(shown); !s) return failed_with(s);
 
-    lxw_workbook* out = workbook_new(file.content_path().c_str());
+    std::string work_folder = file.work_folder();
+    lxw_workbook_options options{};
+    options.tmpdir = work_folder.data();
+    lxw_workbook* out = workbook_new_opt(file.content_path().c_str(), &options);
     if (out == nullptr)
-        return failed("无法创建工作簿", lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        return failed_because(xlsxwriter_failure(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
     std::string failed_sheet;
     const lxw_error fill_error = fill_workbook(out, model, failed_sheet);
     // libxlsxwriter writes the whole file here, and frees the workbook either way.
@@ -108,14 +116,23 @@ Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target
     const int close_errno = errno;
     if (fill_error != LXW_NO_ERROR) {
         if (!failed_sheet.empty())
-            return failed("无法添加工作表 " + in_quotes(failed_sheet), "名称无效或重复");
-        return failed("无法填写工作簿", lxw_strerror(fill_error));
+            return failed_because("无法添加工作表 " + in_quotes(failed_sheet) + "：名称无效或重复");
+        return failed_because(xlsxwriter_failure(fill_error, 0));
     }
     if (close_error != LXW_NO_ERROR) {
-        std::string reason = lxw_strerror(close_error);
-        if (close_errno != 0) reason += "（" + system_reason(close_errno) + "）";
-        return failed("写入工作簿失败", reason);
+        if (close_errno == 0) {
+            if (auto room = file.check_room(room_needed(model)); !room) return failed_with(room);
+        }
+        return failed_because(xlsxwriter_failure(close_error, close_errno));
     }
+    // libxlsxwriter does not see a failed write of its temporary files: a
+    // full disk gives parts that are empty or cut off, zipped with checksums
+    // that fit them. Read back, they show.
+    if (auto s = check_xlsx_package(file.content_path(), model.sheets.size()); !s) {
+        if (auto room = file.check_room(room_needed(model)); !room) return failed_with(room);
+        return failed_with(s);
+    }
+    if (before_replacing) before_replacing();
     if (auto s = file.commit(); !s) return failed_with(s);
     return Status::success();
 }
@@ -167,6 +184,31 @@ std::optional<double> span_size(const std::vector<SizeSpan>& spans, int index) {
 }
 
 }  // namespace
+
+std::string xlsxwriter_failure(int error, int system_error) {
+    struct Meaning {
+        lxw_error error;
+        const char* chinese;
+    };
+    static constexpr Meaning kMeanings[] = {
+        {LXW_ERROR_MEMORY_MALLOC_FAILED, "内存不足"},
+        {LXW_ERROR_CREATING_XLSX_FILE, "无法创建工作簿文件"},
+        {LXW_ERROR_CREATING_TMPFILE, "无法创建临时文件"},
+        {LXW_ERROR_READING_TMPFILE, "无法读回临时文件"},
+        {LXW_ERROR_ZIP_FILE_OPERATION, "写入工作簿文件失败"},
+        {LXW_ERROR_ZIP_PARAMETER_ERROR, "压缩工作簿时出错"},
+        {LXW_ERROR_ZIP_BAD_ZIP_FILE, "压缩工作簿时出错"},
+        {LXW_ERROR_ZIP_INTERNAL_ERROR, "压缩工作簿时出错"},
+        {LXW_ERROR_ZIP_FILE_ADD, "无法把内容放进工作簿文件"},
+        {LXW_ERROR_ZIP_CLOSE, "无法写完工作簿文件"},
+    };
+    std::string cause = "工作簿的内容无效（错误 " + std::to_string(error) + "）";
+    for (const Meaning& meaning : kMeanings) {
+        if (meaning.error == error) cause = meaning.chinese;
+    }
+    if (system_error != 0) cause += "：" + errno_cause(system_error);
+    return cause;
+}
 
 std::optional<CellRef> parse_cell(std::string_view text) {
     // The shape is checked here: letters, then a row number without leading
@@ -355,14 +397,10 @@ Status XlsxSpreadsheet::delete_sheet(std::string_view name) {
     return Status::success();
 }
 
-Status XlsxSpreadsheet::save_as(std::string_view path_stem) {
+Status XlsxSpreadsheet::save_as(std::string_view path_stem,
+                                const BeforeReplacing& before_replacing) {
     if (!workbook_) return Status::failure("没有打开的工作簿");
-    // A file where the output folder should be is said as such, not as the
-    // system's "not a directory"; a folder gone since start-up is made again.
-    if (path_stem.starts_with(kOutputFolder)) {
-        if (auto s = prepare_output_folder(); !s) return s;
-    }
-    return write_file(*workbook_, workbook_file(path_stem));
+    return write_file(*workbook_, workbook_file(path_stem), before_replacing);
 }
 
 Status XlsxSpreadsheet::close_workbook() {
@@ -377,17 +415,26 @@ Status XlsxSpreadsheet::quit() {
 }
 
 Status XlsxSpreadsheet::remove_saved(std::string_view path_stem) {
-    const std::filesystem::path file = workbook_file(path_stem);
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(file, error);
-    if (error ||
-        !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) {
-        return Status::success();
-    }
-    if (!std::filesystem::remove(file, error) && error) {
-        return Status::failure("无法删除 " + utf8_text(file) + "：" + system_reason(error.value()));
+    const std::string file = utf8_text(workbook_file(path_stem));
+    if (auto s = remove_regular_file(file); !s) {
+        return Status::failure("无法删除 " + file + "：" + s.message(), file);
     }
     return Status::success();
 }
+
+Status XlsxSpreadsheet::hold_name(std::string_view path_stem) {
+    // A file where the output folder should be is said as such, not as the
+    // system's "not a directory"; a folder gone since start-up is made again.
+    if (path_stem.starts_with(kOutputFolder)) {
+        if (auto s = prepare_output_folder(); !s) return s;
+    }
+    const std::string file = utf8_text(workbook_file(path_stem));
+    if (auto s = name_lock_.hold(file); !s) {
+        return Status::failure("无法保存 " + file + "：" + s.message(), file);
+    }
+    return Status::success();
+}
+
+void XlsxSpreadsheet::release_name() { name_lock_.release(); }
 
 }  // namespace tovimo

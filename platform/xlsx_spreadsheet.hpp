@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/name_lock.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
 
 namespace tovimo {
@@ -66,6 +67,11 @@ struct XlsxWorkbook {
     std::vector<std::string> sheet_names() const;
 };
 
+// What libxlsxwriter's error code (lxw_error) and the C library's error
+// number after it mean, in Chinese: "写入工作簿文件失败：磁盘已满（No space
+// left on device）". `system_error` 0 when there is none.
+std::string xlsxwriter_failure(int error, int system_error);
+
 // The spreadsheet application of the generate command: a workbook kept in
 // memory and written as an .xlsx file by libxlsxwriter when it is saved.
 class XlsxSpreadsheet final : public SpreadsheetAutomation {
@@ -82,11 +88,15 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status delete_sheet(std::string_view name) override;
     // Writes <real path of the stem>.xlsx as an AtomicFile: an earlier file is
     // either replaced whole or left exactly as it was, and an interrupted save
-    // leaves nothing behind.
-    Status save_as(std::string_view path_stem) override;
+    // leaves nothing behind. The package is read back and checked whole
+    // before it replaces anything. libxlsxwriter keeps its temporary files in
+    // the workbook's folder, on the disk the workbook goes to.
+    Status save_as(std::string_view path_stem, const BeforeReplacing& before_replacing) override;
     Status close_workbook() override;
     Status quit() override;
     Status remove_saved(std::string_view path_stem) override;
+    Status hold_name(std::string_view path_stem) override;
+    void release_name() override;
 
     // The open workbook, for inspection; nullptr when none is open.
     const XlsxWorkbook* workbook() const { return workbook_ ? &*workbook_ : nullptr; }
@@ -97,6 +107,7 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
                        bool downwards);
 
     std::optional<XlsxWorkbook> workbook_;  // present from start to close
+    NameLock name_lock_;
 };
 
 }  // namespace tovimo

@@ -1,5 +1,8 @@
 // tovimo-generate: runs one problem-type button without the window, for
 // developers. Prints the status box, a line "----", then the preview box.
+// Exit status: 0 saved, 1 not saved (or the output could not be written),
+// 2 bad arguments, 3 the workbook saved but without its key (not saved, or a
+// key of earlier problems that could not be removed).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -108,9 +111,21 @@ int main(int argc, char** argv) {
     XlsxSpreadsheet spreadsheet;
     SystemRandomSource random;
     GenerateContext context{state, t1, t2, spreadsheet, random};
-    generate_workbook(*type, context);
+    const Generated generated = generate_workbook(*type, context);
 
     std::cout << t1.text << "\n----\n" << t2.text;
     std::cout.flush();
-    return state.readyfor_print.empty() ? 1 : 0;
+    if (!std::cout) {
+        std::cerr << "tovimo-generate: 无法写出标准输出\n";
+        return 1;
+    }
+    switch (generated) {
+        case Generated::kWorkbook:
+            return 0;
+        case Generated::kWorkbookWithoutItsKey:
+            return 3;
+        case Generated::kNothing:
+            break;
+    }
+    return 1;
 }

@@ -5,12 +5,34 @@
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/preview.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 
 namespace {
 
 constexpr std::string_view kFailurePrefix = "生成失败：";
+
+// A line of t1 (after its leading newline, if any) fitted into the box by
+// shortening the file or name the failure is about.
+std::string fitted(std::string_view line, const Status& why) {
+    const bool newline = line.starts_with('\n');
+    std::string result = newline ? "\n" : "";
+    result += fit_line(line.substr(newline ? 1 : 0), why.subject());
+    return result;
+}
+
+// Lets go of the held name however the command ends.
+class NameHeld {
+  public:
+    explicit NameHeld(SpreadsheetAutomation& spreadsheet) : spreadsheet_(spreadsheet) {}
+    NameHeld(const NameHeld&) = delete;
+    NameHeld& operator=(const NameHeld&) = delete;
+    ~NameHeld() { spreadsheet_.release_name(); }
+
+  private:
+    SpreadsheetAutomation& spreadsheet_;
+};
 
 std::vector<std::string> column_list(const std::vector<std::string>& all_questions, int first) {
     // Each problem followed by an empty text, so problems stand on every second row.
@@ -100,7 +122,9 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemTy
         if (auto s = write_answer_sheet(spreadsheet, answers, type, state); !s) return fail(s);
     }
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
-    if (auto s = spreadsheet.save_as(answer_key_path_stem(type, state.tishu)); !s) return fail(s);
+    if (auto s = spreadsheet.save_as(answer_key_path_stem(type, state.tishu), {}); !s) {
+        return fail(s);
+    }
     if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
     return spreadsheet.quit();
 }
@@ -119,14 +143,15 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
     return lay_out_sheet(spreadsheet, answers, std::string(type.sheet_title) + "答案", state);
 }
 
-void generate_workbook(const ProblemType& type, GenerateContext& context) {
+Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     ProgramState& state = context.state;
     SpreadsheetAutomation& spreadsheet = context.spreadsheet;
 
     auto fail = [&](const Status& status) {
         // The instance is not left behind; any earlier file stays as it was.
         (void)spreadsheet.quit();
-        context.t1.append(std::string(kFailurePrefix) + status.message());
+        context.t1.append(fitted(std::string(kFailurePrefix) + status.message(), status));
+        return Generated::kNothing;
     };
 
     context.t1.empty();
@@ -154,29 +179,42 @@ void generate_workbook(const ProblemType& type, GenerateContext& context) {
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
     const std::string stem = workbook_path_stem(type, state.tishu);
-    if (auto s = spreadsheet.save_as(stem); !s) return fail(s);
+    const std::string key_stem = answer_key_path_stem(type, state.tishu);
+    // Another generation of this name (another window, another program)
+    // waits until both files are saved, so the pair that stands is one pair.
+    if (auto s = spreadsheet.hold_name(stem); !s) return fail(s);
+    const NameHeld held(spreadsheet);
+
+    // A key left from an earlier generation of this name belongs to other
+    // problems: it goes before the new workbook takes the old one's place, so
+    // an interruption leaves no key rather than a wrong one.
+    Status stale_key = Status::success();
+    const auto remove_stale_key = [&] { stale_key = spreadsheet.remove_saved(key_stem); };
+    if (auto s = spreadsheet.save_as(stem, remove_stale_key); !s) return fail(s);
     if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
     if (auto s = spreadsheet.quit(); !s) {
-        context.t1.append(std::string(kFailurePrefix) + s.message());
-        return;
+        context.t1.append(fitted(std::string(kFailurePrefix) + s.message(), s));
+        return Generated::kNothing;
     }
 
     state.readyfor_print = stem;
     context.t1.append(confirmation_line(stem));
 
-    // A key left from an earlier generation of this name belongs to other
-    // problems: it never stays beside the new workbook.
-    const std::string key_stem = answer_key_path_stem(type, state.tishu);
-    auto remove_stale_key = [&] {
-        if (auto s = spreadsheet.remove_saved(key_stem); !s)
-            context.t1.append(stale_key_line(s.message()));
-    };
-    if (!with_key) return remove_stale_key();
-    if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
-        context.t1.append(answer_key_failure_line(s.message()));
-        return remove_stale_key();
+    Generated generated = Generated::kWorkbook;
+    if (with_key) {
+        if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
+            context.t1.append(fitted(answer_key_failure_line(s.message()), s));
+            generated = Generated::kWorkbookWithoutItsKey;
+        } else {
+            context.t1.append(answer_key_line(key_stem));
+            return generated;  // the new key has taken the old one's place
+        }
     }
-    context.t1.append(answer_key_line(key_stem));
+    if (!stale_key) {
+        context.t1.append(fitted(stale_key_line(stale_key.message()), stale_key));
+        generated = Generated::kWorkbookWithoutItsKey;
+    }
+    return generated;
 }
 
 }  // namespace tovimo

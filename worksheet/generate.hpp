@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/program_state.hpp"
 #include "worksheet/problem_type.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
 #include "worksheet/text_box.hpp"
@@ -54,6 +54,15 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
                           const std::vector<std::string>& answers, const ProblemType& type,
                           const ProgramState& state);
 
+// What a generation left in the output folder.
+enum class Generated {
+    kNothing,   // the workbook was not saved; earlier files stand as they were
+    kWorkbook,  // the workbook, and its key when one was asked for
+    // The workbook, but not the key asked for, or beside a key of earlier
+    // problems that could not be removed.
+    kWorkbookWithoutItsKey,
+};
+
 // The command of a problem-type button: var sheets of fresh problems (each
 // without repeats while var_buchongfu is on), the
 // preview of the last one, the workbook saved, readyfor_print and t1 updated.
@@ -63,6 +72,10 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
 // answer key, its sheets laid out like the problems' sheets. Whether it is
 // saved or not, the problems workbook and readyfor_print stay as above, and t1
 // gets a second line saying which.
-void generate_workbook(const ProblemType& type, GenerateContext& context);
+// A key of earlier problems is removed before the new workbook replaces
+// anything, and the files of the name are held from the first save to the
+// last, so a key beside a workbook is that workbook's key or there is none.
+// Every line of t1 fits the status box.
+Generated generate_workbook(const ProblemType& type, GenerateContext& context);
 
 }  // namespace tovimo

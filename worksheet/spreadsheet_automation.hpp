@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace tovimo {
 class SpreadsheetAutomation {
   public:
     using SheetId = int;
+    // Runs once the new file is written whole and checked, just before it
+    // takes the place of an earlier one.
+    using BeforeReplacing = std::function<void()>;
 
     virtual ~SpreadsheetAutomation() = default;
 
@@ -32,13 +36,19 @@ class SpreadsheetAutomation {
     // Sheet names compare without regard to letter case.
     virtual Status delete_sheet(std::string_view name) = 0;
     // Writes the workbook at the path stem plus the default extension,
-    // replacing any earlier file of that name.
-    virtual Status save_as(std::string_view path_stem) = 0;
+    // replacing any earlier file of that name. Nothing is replaced (and
+    // `before_replacing` does not run) unless the new file is whole.
+    virtual Status save_as(std::string_view path_stem, const BeforeReplacing& before_replacing) = 0;
     virtual Status close_workbook() = 0;
     virtual Status quit() = 0;
     // Removes the workbook file saved earlier under this path stem, if one is
-    // there; anything else at that path (a folder) is left alone.
+    // there; anything else at that path (a folder, a link) is left alone.
     virtual Status remove_saved(std::string_view path_stem) = 0;
+    // Keeps the files of this path stem to one generation at a time: waits
+    // while another generation (in any process) holds them, and holds them
+    // until release_name(). An interrupted generation lets go of them too.
+    virtual Status hold_name(std::string_view path_stem) = 0;
+    virtual void release_name() = 0;
 };
 
 }  // namespace tovimo

@@ -8,9 +8,11 @@
 // moved to the exact Unicode name with MoveFileExW.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/atomic_file.hpp"
 #include "platform/win/win_text.hpp"
@@ -18,6 +20,14 @@
 namespace tovimo {
 
 namespace {
+
+constexpr std::string_view kReadOnly = "文件是只读的，没有替换它";
+
+bool read_only_file(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
 
 Status failed(std::string_view what, DWORD error) {
     return Status::failure(std::string(what) + "：" + win::system_message(error));
@@ -94,6 +104,7 @@ Status AtomicFile::begin(const std::string& target) {
     discard();
     target_ = target;
     const std::wstring folder = folder_of(windows_path(target));
+    if (read_only_file(windows_path(target))) return Status::failure(std::string(kReadOnly));
 
     std::wstring temporary;
     DWORD error = ERROR_FILE_EXISTS;
@@ -108,14 +119,22 @@ Status AtomicFile::begin(const std::string& target) {
             error = ERROR_SUCCESS;
         }
     }
-    if (error != ERROR_SUCCESS) return failed("无法在文件夹中创建临时文件", error);
+    if (error != ERROR_SUCCESS) return failed("无法写入文件夹", error);
     temporary_ = win::narrow(temporary);
 
     auto name = fopen_name(temporary);
     if (!name) {
-        return Status::failure("无法在文件夹中创建临时文件：文件夹的路径含有系统代码页之外的字符");
+        return Status::failure("无法写入文件夹：文件夹的路径含有系统代码页之外的字符");
     }
     content_path_ = std::move(*name);
+    // libxlsxwriter's own temporary files go beside the content, on the same
+    // disk, under a name the ANSI fopen takes; left to itself it would try
+    // TMP, TEMP and the working folder, which the code page may not say.
+    auto folder_name = fopen_name(folder);
+    if (!folder_name) {
+        return Status::failure("无法写入文件夹：文件夹的路径含有系统代码页之外的字符");
+    }
+    work_folder_ = std::move(*folder_name);
     return Status::success();
 }
 
@@ -131,12 +150,59 @@ Status AtomicFile::commit() {
     ::CloseHandle(file);
     if (!flushed) return failed("写入磁盘失败", flush_error);
 
+    if (read_only_file(windows_path(target_))) return Status::failure(std::string(kReadOnly));
     if (!::MoveFileExW(temporary.c_str(), windows_path(target_).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return failed("无法替换为新文件", ::GetLastError());
     }
     temporary_.clear();  // it is the target now
     content_path_.clear();
+    return Status::success();
+}
+
+Status AtomicFile::check_room(std::size_t bytes) const {
+    const std::wstring folder = folder_of(windows_path(target_));
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+        file = ::CreateFileW(temporary_name(folder, attempt).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                             nullptr);
+        error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    }
+    if (error != ERROR_SUCCESS) return Status::failure(win::system_message(error));
+    const std::vector<char> block(64 * 1024, '\0');
+    for (std::size_t written = 0; written < bytes && error == ERROR_SUCCESS;) {
+        const auto chunk = static_cast<DWORD>(std::min(block.size(), bytes - written));
+        DWORD done = 0;
+        if (!::WriteFile(file, block.data(), chunk, &done, nullptr)) {
+            error = ::GetLastError();
+        }
+        written += done;
+    }
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file)) error = ::GetLastError();
+    ::CloseHandle(file);  // and the file is gone
+    return error == ERROR_SUCCESS ? Status::success() : Status::failure(win::system_message(error));
+}
+
+Status remove_regular_file(const std::string& path) {
+    const std::wstring file = windows_path(path);
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return Status::success();
+        }
+        return Status::failure(win::system_message(error));
+    }
+    // A folder or a link (a reparse point) is not ours to remove.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return Status::success();
+    }
+    if (!::DeleteFileW(file.c_str())) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return Status::failure(win::system_message(error));
+    }
     return Status::success();
 }
 

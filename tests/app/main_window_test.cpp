@@ -27,6 +27,8 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -42,6 +44,7 @@
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
+#include "worksheet/text_fit.hpp"
 
 using namespace tovimo;
 
@@ -202,6 +205,8 @@ class MainWindowTest : public QObject {
     void print_button();
     void input_during_a_command_is_dropped();
     void closing_during_a_hung_print_ends_it();
+    void a_full_disk_keeps_the_earlier_pair_data();
+    void a_full_disk_keeps_the_earlier_pair();
 
   private:
     template <class W = QWidget>
@@ -856,6 +861,73 @@ void MainWindowTest::closing_during_a_hung_print_ends_it() {
     QCOMPARE(QDir(scratch.filePath(QStringLiteral("t")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void MainWindowTest::a_full_disk_keeps_the_earlier_pair_data() {
+    QTest::addColumn<qint64>("left");  // bytes left free on the disk
+    QTest::newRow("full") << qint64{0};
+    QTest::newRow("nearly full") << qint64{6 * 1024};
+}
+
+// The output folder's disk fills up between two presses of 40 sheets with
+// the key ticked: the second press says so and the first pair stays as it was.
+void MainWindowTest::a_full_disk_keeps_the_earlier_pair() {
+    QFETCH(qint64, left);
+    const QString disk = home_->filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=2m"), QStringLiteral("tovimo-test"), disk}) != 0) {
+        QSKIP("needs root to mount a small file system");
+    }
+    struct Unmount {
+        QString disk;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {disk}); }
+    } unmount{disk};
+    const QByteArray old_home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(disk));
+    struct RestoreHome {
+        QByteArray home;
+        ~RestoreHome() { qputenv("HOME", home); }
+    } restore{old_home};
+    QVERIFY(ensure_output_folder().ok());
+
+    click("rdb40");
+    click("daan");
+    click("b_in10_jia");
+    QVERIFY2(t1().contains(QStringLiteral("已生成答案")), qPrintable(t1()));
+    const QDir folder(disk + QStringLiteral("/数学题"));
+    auto files = [&] {
+        QMap<QString, QByteArray> contents;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(folder.filePath(name));
+            contents[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        return contents;
+    };
+    const auto before = files();
+    QCOMPARE(before.size(), 2);
+
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - left)));
+    }
+    click("b_in10_jia");
+
+    const QString status = t1();
+    QVERIFY2(status.startsWith(QStringLiteral("生成失败：无法保存 ")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("磁盘已满")), qPrintable(status));
+    QVERIFY2(!status.contains(QLatin1Char('\n')), qPrintable(status));
+    QVERIFY(display_columns(status.toStdString()) <= kStatusColumns);
+    const QTextBlock line = widget<QPlainTextEdit>("t1")->document()->firstBlock();
+    QCOMPARE(line.layout()->lineCount(), 1);  // shown on one line, not wrapped
+    QCOMPARE(files(), before);
+    QFile::remove(disk + QStringLiteral("/filler"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -262,7 +262,6 @@ void StartupTest::program_reports_an_output_folder_it_cannot_create() {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // reasons in English
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(scratch_->path());
     program.start(tovimo_executable());
@@ -271,7 +270,7 @@ void StartupTest::program_reports_an_output_folder_it_cannot_create() {
     QVERIFY(program.exitCode() != 0);
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(error.contains(home + QStringLiteral("/数学题")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("Not a directory")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("有同名的文件挡住了文件夹")), qPrintable(error));
 }
 
 // A teacher's file named 数学题 where the folder should be: start-up says so in

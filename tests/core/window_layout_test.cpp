@@ -84,10 +84,12 @@ class RefusingSpreadsheet : public SpreadsheetAutomation {
     }
     Status clear_range(SheetId, std::string_view) override { return ok(); }
     Status delete_sheet(std::string_view) override { return ok(); }
-    Status save_as(std::string_view) override { return ok(); }
+    Status save_as(std::string_view, const BeforeReplacing&) override { return ok(); }
     Status close_workbook() override { return ok(); }
     Status quit() override { return ok(); }
     Status remove_saved(std::string_view) override { return ok(); }
+    Status hold_name(std::string_view) override { return ok(); }
+    void release_name() override {}
     int starts = 0;
 
   private:

@@ -4,6 +4,9 @@
 // workbook standing and nothing else behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -19,7 +22,6 @@ namespace tovimo::testing {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 constexpr unsigned kSeed = 11;
 constexpr int kSheets = 3;
@@ -202,6 +204,122 @@ TEST_F(AnswerKeyFileTest, AKeyOfEarlierProblemsDoesNotOutliveThem) {
     EXPECT_THAT(entries, ::testing::ElementsAre(workbook_file(stem)));
 }
 
+// Cleaning up a key of earlier problems removes a file, never a link: the
+// link and the file it leads to stay.
+TEST_F(AnswerKeyFileTest, ALinkAtTheKeysNameIsLeftAlone) {
+    const fs::path key = workbook_file(answer_key_path_stem(catalogue::in10_jia, 100));
+    const fs::path elsewhere = home_ / "elsewhere.xlsx";
+    std::ofstream(elsewhere) << "a file of the teacher's own";
+    fs::create_symlink(elsewhere, key);
+    Generation generation;
+    generation.run(catalogue::in10_jia, 1, false, kSeed);
+    EXPECT_EQ(generation.t1.text, confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(key)));
+    EXPECT_EQ(file_bytes(elsewhere), "a file of the teacher's own");
+}
+
+// ---------------------------------------------------------------- interrupted
+
+struct EndingRow {
+    const char* name;
+    int signal;
+};
+void PrintTo(const EndingRow& r, std::ostream* os) { *os << r.name; }
+
+class InterruptedKeyTest : public TempHome, public ::testing::WithParamInterface<EndingRow> {};
+
+// A generation ended by a signal after its new workbook is in place and
+// before its key is: the key of the earlier problems is gone already, so no
+// key stands beside the new workbook rather than a wrong one.
+TEST_P(InterruptedKeyTest, LeavesNoKeyRatherThanAWrongOne) {
+    const ProblemType& type = catalogue::in20_tiankongti;
+    const fs::path workbook = workbook_file(workbook_path_stem(type, 100));
+    const fs::path key = workbook_file(answer_key_path_stem(type, 100));
+    Generation earlier;
+    earlier.state.var_daan.set(1);
+    earlier.run(type, 2, false, kSeed);
+    ASSERT_TRUE(fs::exists(key)) << earlier.t1.text;
+    const std::string earlier_workbook = file_bytes(workbook);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::alarm(60);  // never outlives the test
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+        Generation later;
+        later.state.var_daan.set(1);
+        later.spreadsheet.before_save = [&](std::string_view stem) {
+            if (!stem.ends_with("答案")) return;
+            if (::write(ready[1], "r", 1) != 1) ::_exit(4);
+            for (;;) ::pause();
+        };
+        later.run(type, 2, false, kSeed + 1);
+        ::_exit(3);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool reached = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, GetParam().signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(reached) << "child status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal);
+
+    EXPECT_NE(file_bytes(workbook), earlier_workbook) << "the new workbook is in place";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(key))) << "no key of other problems beside it";
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
+    EXPECT_THAT(entries, ::testing::ElementsAre(workbook)) << "nothing else left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedKeyTest,
+                         ::testing::Values(EndingRow{"TERM", SIGTERM}, EndingRow{"HUP", SIGHUP},
+                                           EndingRow{"KILL", SIGKILL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fills up between the workbook and its key: the new workbook
+// stands whole, the key is not saved and says why, the old key is gone and
+// nothing half-written is left.
+TEST_F(AnswerKeyFileTest, AKeyOnAFullDiskIsNotSavedAndSaysWhy) {
+    SmallDisk disk(home_ / "disk", "2m");
+    if (!disk.made()) GTEST_SKIP() << "needs root to mount a small file system";
+    const fs::path home = home_ / "disk" / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    ASSERT_TRUE(ensure_output_folder().ok());
+    const ProblemType& type = catalogue::in10_jia;
+    const fs::path workbook = workbook_file(workbook_path_stem(type, 100));
+    const fs::path key = workbook_file(answer_key_path_stem(type, 100));
+    Generation earlier;
+    earlier.state.var_daan.set(1);
+    earlier.run(type, 40, false, kSeed);
+    ASSERT_TRUE(fs::exists(key)) << earlier.t1.text;
+
+    Generation later;
+    later.state.var_daan.set(1);
+    later.spreadsheet.before_save = [&](std::string_view stem) {
+        if (stem.ends_with("答案")) disk.fill(6 * 1024);
+    };
+    later.run(type, 40, false, kSeed + 1);
+    fs::remove(home_ / "disk" / "filler");
+
+    const std::vector<std::string> lines = lines_of(later.t1.text);
+    ASSERT_EQ(lines.size(), 2u) << later.t1.text;
+    EXPECT_EQ(lines[0], confirmation_line(workbook_path_stem(type, 100)));
+    EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ", key), HasSubstr("磁盘已满"));
+    const auto books = read_cells({workbook}, TOVIMO_DUMP_WORKBOOK_SCRIPT);
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0].size(), 40u) << "the new workbook whole";
+    EXPECT_EQ(books[0][0].at("A3"), replay_lists(type, 40, kSeed + 1)[39][0]);
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(workbook.parent_path())) entries.push_back(entry.path());
+    EXPECT_THAT(entries, ::testing::ElementsAre(workbook));
+}
+
 TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathLeavesTheWorkbookAndNothingElse) {
     const ProblemType& type = catalogue::in10_tiankongti_2;
     const std::string stem = workbook_path_stem(type, 100);
@@ -217,8 +335,8 @@ TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathLeavesTheWorkbookAndNothingElse) {
     const std::vector<std::string> lines = lines_of(generation.t1.text);
     ASSERT_EQ(lines.size(), 2u) << generation.t1.text;
     EXPECT_EQ(lines[0], confirmation_line(stem));
-    EXPECT_THAT(lines[1], StartsWith("答案生成失败：无法保存 " + blocked.string() + "："));
-    EXPECT_THAT(lines[1], HasSubstr("Is a directory"));
+    EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ", blocked),
+                HasSubstr("有同名的文件夹挡着"));
     EXPECT_EQ(generation.state.readyfor_print, stem) << "the workbook can still be printed";
 
     // The workbook stands, whole and readable; the folder in the key's way is

@@ -92,20 +92,29 @@ class AtomicFileTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- saves
 
+class AtomicWayTest : public AtomicFileTest, public ::testing::WithParamInterface<WayCase> {};
+INSTANTIATE_TEST_SUITE_P(Ways, AtomicWayTest, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return way_name(info.param); });
+
 struct SaveCase {
     WayCase way;
-    bool earlier;  // a file of that name stands there first
+    mode_t earlier;  // the mode of a file of that name standing there first; 0 for none
 };
 void PrintTo(const SaveCase& c, std::ostream* os) {
-    *os << c.way.name << (c.earlier ? " over an earlier file" : " new name");
+    *os << c.way.name << (c.earlier != 0 ? " over an earlier file" : " new name");
 }
 
 class AtomicSaveTest : public AtomicFileTest, public ::testing::WithParamInterface<SaveCase> {};
 
-TEST_P(AtomicSaveTest, PutsTheWholeContentInPlaceWithTheModeOfANewFile) {
+// A new name gets the mode of any new file; an earlier file's mode stays with
+// its name, so a private workbook stays private.
+TEST_P(AtomicSaveTest, PutsTheWholeContentInPlaceWithTheModeItsNameHad) {
     const SaveCase& c = GetParam();
     if (c.way.unnamed && !unnamed_files_in(folder_)) GTEST_SKIP() << "no unnamed files here";
-    if (c.earlier) earlier_file();
+    if (c.earlier != 0) {
+        earlier_file();
+        fs::permissions(target_, fs::perms(c.earlier));
+    }
     const mode_t old_mask = ::umask(022);
 
     AtomicFile file(c.way.way);
@@ -118,7 +127,7 @@ TEST_P(AtomicSaveTest, PutsTheWholeContentInPlaceWithTheModeOfANewFile) {
     ASSERT_TRUE(committed.ok()) << committed.message();
     EXPECT_EQ(file_text(target_), "new workbook");
     EXPECT_THAT(entries(), ElementsAre(target_.filename().string())) << "no temporary file";
-    EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(target_).permissions(), fs::perms(c.earlier != 0 ? c.earlier : 0644));
     // The signal handlers of the temporary way are gone again.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction action {};
@@ -128,12 +137,85 @@ TEST_P(AtomicSaveTest, PutsTheWholeContentInPlaceWithTheModeOfANewFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AtomicSaveTest,
-                         ::testing::Values(SaveCase{kWays[0], false}, SaveCase{kWays[0], true},
-                                           SaveCase{kWays[1], false}, SaveCase{kWays[1], true}),
+                         ::testing::Values(SaveCase{kWays[0], 0}, SaveCase{kWays[0], 0600},
+                                           SaveCase{kWays[0], 0640}, SaveCase{kWays[1], 0},
+                                           SaveCase{kWays[1], 0600}, SaveCase{kWays[1], 0640}),
                          [](const auto& info) {
-                             return way_name(info.param.way) +
-                                    (info.param.earlier ? "_OverAnEarlierFile" : "_NewName");
+                             if (info.param.earlier == 0)
+                                 return way_name(info.param.way) + "_NewName";
+                             char mode[16];
+                             std::snprintf(mode, sizeof mode, "%04o",
+                                           static_cast<unsigned>(info.param.earlier));
+                             return way_name(info.param.way) + "_OverAnEarlierFile" + mode;
                          });
+
+// Under any umask the content can be written, and the new file's mode follows
+// the umask.
+class UmaskSaveTest : public AtomicFileTest,
+                      public ::testing::WithParamInterface<std::tuple<WayCase, mode_t>> {};
+
+TEST_P(UmaskSaveTest, SavesAndTheModeFollowsTheUmask) {
+    const auto& [way, mask] = GetParam();
+    if (way.unnamed && !unnamed_files_in(folder_)) GTEST_SKIP() << "no unnamed files here";
+    const mode_t old_mask = ::umask(mask);
+    Status status = Status::failure("not begun");
+    bool written = false;
+    {
+        AtomicFile file(way.way);
+        status = file.begin(target_.string());
+        if (status.ok()) {
+            written = write_content(file.content_path(), "new workbook");
+            status = file.commit();
+        }
+    }
+    ::umask(old_mask);
+    ASSERT_TRUE(written) << "the writer could not open the content";
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(file_text(target_), "new workbook");
+    EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0666 & ~mask));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UmaskSaveTest,
+                         ::testing::Combine(::testing::ValuesIn(kWays),
+                                            ::testing::Values(mode_t{0222}, mode_t{0277})),
+                         [](const auto& info) {
+                             char mode[16];
+                             std::snprintf(mode, sizeof mode, "%04o",
+                                           static_cast<unsigned>(std::get<1>(info.param)));
+                             return way_name(std::get<0>(info.param)) + "_Umask" + mode;
+                         });
+
+// A file without write permission for its owner is not replaced.
+TEST_P(AtomicWayTest, AReadOnlyFileIsNotReplaced) {
+    earlier_file();
+    fs::permissions(target_, fs::perms(0444));
+    AtomicFile file(GetParam().way);
+    const Status status = file.begin(target_.string());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(), "文件是只读的，没有替换它");
+    EXPECT_EQ(file_text(target_), "earlier workbook");
+    EXPECT_THAT(entries(), ElementsAre(target_.filename().string()));
+}
+
+// Stale-file cleanup removes a file, and leaves a link or a folder at the name.
+TEST_F(AtomicFileTest, RemovingARegularFileLeavesLinksAndFoldersAlone) {
+    earlier_file();
+    ASSERT_TRUE(remove_regular_file(target_.string()).ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target_)));
+    ASSERT_TRUE(remove_regular_file(target_.string()).ok()) << "nothing there is no failure";
+
+    const fs::path elsewhere = folder_ / "elsewhere.xlsx";
+    std::ofstream(elsewhere) << "someone else's";
+    fs::create_symlink(elsewhere, target_);
+    ASSERT_TRUE(remove_regular_file(target_.string()).ok());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target_)));
+    EXPECT_EQ(file_text(elsewhere), "someone else's");
+
+    fs::remove(target_);
+    fs::create_directory(target_);
+    ASSERT_TRUE(remove_regular_file(target_.string()).ok());
+    EXPECT_TRUE(fs::is_directory(target_));
+}
 
 // ---------------------------------------------------------------- failures
 
@@ -147,19 +229,19 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"FolderGone", [](const fs::path& folder, const fs::path&) { fs::remove_all(folder); }, false,
-     "无法在文件夹中创建临时文件：No such file or directory"},
+     "无法写入文件夹：文件夹不存在"},
     {"FileAtTheFolderPath",
      [](const fs::path& folder, const fs::path&) {
          fs::remove_all(folder);
          std::ofstream(folder) << "not a folder";
      },
-     false, "无法在文件夹中创建临时文件：Not a directory"},
+     false, "无法写入文件夹：有同名的文件挡住了文件夹"},
     {"FolderAtTheTarget",
      [](const fs::path&, const fs::path& target) {
          fs::create_directory(target);
          std::ofstream(target / "keep.txt") << "kept";
      },
-     true, "无法替换为新文件：Is a directory"},
+     true, "无法替换为新文件：有同名的文件夹挡着"},
     // Dropped before commit, as when writing the content failed.
     {"NeverCommitted", [](const fs::path&, const fs::path&) {}, false, ""},
 };

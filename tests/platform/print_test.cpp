@@ -179,10 +179,14 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
         return real_.clear_range(sheet, range);
     }
     Status delete_sheet(std::string_view name) override { return real_.delete_sheet(name); }
-    Status save_as(std::string_view path_stem) override { return real_.save_as(path_stem); }
+    Status save_as(std::string_view path_stem, const BeforeReplacing& before) override {
+        return real_.save_as(path_stem, before);
+    }
     Status close_workbook() override { return real_.close_workbook(); }
     Status quit() override { return real_.quit(); }
     Status remove_saved(std::string_view stem) override { return real_.remove_saved(stem); }
+    Status hold_name(std::string_view stem) override { return real_.hold_name(stem); }
+    void release_name() override { real_.release_name(); }
 
     std::vector<Sheet> generated;  // in the order generated
 

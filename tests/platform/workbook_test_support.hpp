@@ -11,17 +11,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "worksheet/program_state.hpp"
 #include "fakes.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/key_check.hpp"
+#include "worksheet/program_state.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo::testing {
 
@@ -75,16 +79,22 @@ class KeepSaved final : public SpreadsheetAutomation {
     }
     Status clear_range(SheetId s, std::string_view r) override { return inner.clear_range(s, r); }
     Status delete_sheet(std::string_view name) override { return inner.delete_sheet(name); }
-    Status save_as(std::string_view stem) override {
+    Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
         if (inner.workbook() != nullptr) saved = *inner.workbook();
-        return inner.save_as(stem);
+        if (before_save) before_save(stem);
+        return inner.save_as(stem, before_replacing);
     }
     Status close_workbook() override { return inner.close_workbook(); }
     Status quit() override { return inner.quit(); }
     Status remove_saved(std::string_view stem) override { return inner.remove_saved(stem); }
+    Status hold_name(std::string_view stem) override { return inner.hold_name(stem); }
+    void release_name() override { inner.release_name(); }
 
     XlsxSpreadsheet inner;
     std::optional<XlsxWorkbook> saved;
+    // Runs before each save, given its path stem: a test's way to step in
+    // between the workbook and its key.
+    std::function<void(std::string_view stem)> before_save;
 };
 
 // One generate command through the workbook writer, with seeded problems.
@@ -182,6 +192,128 @@ inline std::vector<std::string> lines_of(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// A small file system of its own (tmpfs) mounted at `top`, for disks that
+// fill up; unmounted again at the end. Only root can make one: made() says
+// whether there is one, and tests skip without it.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& top, const std::string& size) : top_(top) {
+        fs::create_directories(top_);
+        made_ = run_command("mount -t tmpfs -o size=" + size + ",mode=0755 tovimo-test " +
+                            shell_quoted(top_.string()) + " 2>/dev/null")
+                    .exit_code == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (made_) {
+            EXPECT_EQ(run_command("umount " + shell_quoted(top_.string())).exit_code, 0);
+        }
+    }
+    bool made() const { return made_; }
+
+    // Fills the disk until nothing is left but `left` bytes (rounded to its pages).
+    void fill(std::size_t left) const {
+        const fs::path filler = top_ / "filler";
+        {
+            std::ofstream out(filler, std::ios::binary);
+            const std::string block(4096, 'x');
+            while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+        }
+        const auto size = fs::file_size(filler);
+        fs::resize_file(filler, size > left ? size - left : 0);
+    }
+
+  private:
+    fs::path top_;
+    bool made_ = false;
+};
+
+// Every file under `folder` with its bytes ("<folder>" for folders).
+inline std::map<fs::path, std::string> files_under(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files[entry.path()] = entry.is_directory() ? "<folder>" : file_bytes(entry.path());
+    }
+    return files;
+}
+
+// The cells of every sheet of every workbook, read by openpyxl through
+// dump_workbook.py (`script`) in one run: [workbook][sheet] -> A1 name -> text.
+using SheetCells = std::map<std::string, std::string>;
+inline std::vector<std::vector<SheetCells>> read_cells(const std::vector<fs::path>& workbooks,
+                                                       const std::string& script) {
+    std::string command = "/usr/bin/python3 " + shell_quoted(script);
+    for (const fs::path& workbook : workbooks) command += " " + shell_quoted(workbook.string());
+    const CommandResult result = run_command(command);
+    EXPECT_EQ(result.exit_code, 0) << "openpyxl could not read the workbooks";
+    std::vector<std::vector<SheetCells>> books;
+    bool in_names = false;
+    for (const std::string& line : lines_of(result.output)) {
+        // A workbook's listing starts with its sheet names.
+        if (line.starts_with("sheet\t")) {
+            if (!in_names) books.emplace_back();
+            in_names = true;
+            continue;
+        }
+        in_names = false;
+        if (line.starts_with("in\t")) {
+            books.back().emplace_back();
+        } else if (line.starts_with("cell\t")) {
+            const std::size_t name_end = line.find('\t', 5);
+            books.back().back()[line.substr(5, name_end - 5)] = line.substr(name_end + 3);
+        }
+    }
+    return books;
+}
+
+// Empty when `key` is the key of `problems`: as many sheets, and on every
+// sheet every problem (rows 3 and below) answered right in its own cell.
+inline std::string pair_mismatch(const std::vector<SheetCells>& problems,
+                                 const std::vector<SheetCells>& key) {
+    if (problems.empty() || key.size() != problems.size()) {
+        return std::to_string(problems.size()) + " sheets of problems, " +
+               std::to_string(key.size()) + " of answers";
+    }
+    for (std::size_t sheet = 0; sheet < problems.size(); ++sheet) {
+        std::size_t answered = 0;
+        for (const auto& [cell, problem] : problems[sheet]) {
+            if (cell.substr(1) == "1") continue;  // the header row
+            const auto answer = key[sheet].find(cell);
+            if (answer == key[sheet].end()) return "sheet " + std::to_string(sheet) + " " + cell;
+            if (auto wrong = key_mismatch(problem, answer->second); !wrong.empty()) {
+                return "sheet " + std::to_string(sheet) + " " + cell + ": " + wrong;
+            }
+            ++answered;
+        }
+        if (answered + 6 != key[sheet].size()) return "answers beyond the problems";
+    }
+    return "";
+}
+
+// The cause in a status line "<head><file>：<cause>" whose file is shortened
+// in the middle to fit the box, if need be, and nothing else; "" (and a
+// failed expectation) for a line of another shape.
+inline std::string cause_of_line(const std::string& line, const std::string& head,
+                                 const fs::path& file) {
+    EXPECT_LE(display_columns(line), kStatusColumns) << line;
+    if (!line.starts_with(head)) {
+        ADD_FAILURE() << "\"" << line << "\" does not start with \"" << head << "\"";
+        return "";
+    }
+    // The file's extension ends it, however much of its name is shown.
+    const std::string name = file.extension().string() + "：";
+    const std::size_t at = line.find(name, head.size());
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "\"" << line << "\" does not name " << name;
+        return "";
+    }
+    const std::string cause = line.substr(at + name.size());
+    EXPECT_EQ(line, fit_line(head + file.string() + "：" + cause, file.string()));
+    return cause;
 }
 
 }  // namespace tovimo::testing

@@ -119,6 +119,53 @@ TEST_F(WorkbookFileTest, AFolderGoneSinceStartUpIsMadeAgain) {
     EXPECT_TRUE(fs::is_regular_file(workbook_file(workbook_path_stem(type, 100))));
 }
 
+// A replaced workbook keeps its mode: a private one stays private.
+class WorkbookModeTest : public TempHome, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(WorkbookModeTest, AReplacedWorkbookKeepsItsMode) {
+    ::umask(022);
+    const fs::path file = workbook_file(workbook_path_stem(catalogue::in10_jia, 100));
+    Generation first;
+    first.run(catalogue::in10_jia, 1, false, 1);
+    fs::permissions(file, fs::perms(GetParam()));
+    Generation second;
+    second.run(catalogue::in10_jia, 1, false, 2);
+    ASSERT_EQ(second.t1.text, confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WorkbookModeTest, ::testing::Values(0600u, 0640u),
+                         [](const auto& info) {
+                             return "Mode0" + std::to_string(info.param / 64) +
+                                    std::to_string(info.param / 8 % 8) +
+                                    std::to_string(info.param % 8);
+                         });
+
+// Under any umask the workbook and its key are saved, with the umask's mode.
+class WorkbookUmaskTest : public TempHome, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(WorkbookUmaskTest, SavesUnderTheUmaskWithItsMode) {
+    const mode_t old_mask = ::umask(static_cast<mode_t>(GetParam()));
+    Generation generation;
+    generation.state.var_daan.set(1);
+    generation.run(catalogue::in10_jia, 2, false, kSeed);
+    ::umask(old_mask);
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    const std::string key_stem = answer_key_path_stem(catalogue::in10_jia, 100);
+    EXPECT_EQ(generation.t1.text, confirmation_line(stem) + "\n已生成答案 " + key_stem);
+    for (const std::string& saved : {stem, key_stem}) {
+        EXPECT_EQ(fs::status(workbook_file(saved)).permissions(), fs::perms(0666 & ~GetParam()))
+            << saved;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, WorkbookUmaskTest, ::testing::Values(0222u, 0277u),
+                         [](const auto& info) {
+                             return "Umask0" + std::to_string(info.param / 64) +
+                                    std::to_string(info.param / 8 % 8) +
+                                    std::to_string(info.param % 8);
+                         });
+
 // A real spreadsheet application opens every workbook and prints each sheet
 // on one page (with the Carlito font installed; without it a sheet spills onto
 // two pages). One LibreOffice run converts the whole table.
@@ -168,10 +215,6 @@ TEST_F(WorkbookFileTest, LibreOfficePrintsEachSheetOnOnePage) {
 
 constexpr uid_t kNobody = 65534;
 
-std::string saving_workbook(const fs::path&, const fs::path& workbook) {
-    return "生成失败：无法保存 " + workbook.string() + "：";
-}
-
 struct SaveFailure {
     const char* name;
     // Puts the obstacle in place: home, output folder, workbook file.
@@ -180,8 +223,8 @@ struct SaveFailure {
     bool unprivileged;       // root may write anywhere; the save then runs as nobody
     rlim_t file_size_limit;  // bytes the save may write, 0 for no limit
     const char* reason;      // the system's reason that the line names
-    // How the line starts: by default it names the workbook that was not saved.
-    std::string (*says)(const fs::path& folder, const fs::path& workbook) = saving_workbook;
+    // The line's start when it names no workbook (the folder is the trouble).
+    std::string (*says)(const fs::path& folder) = nullptr;
 };
 void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
 
@@ -263,8 +306,12 @@ TEST_P(SaveFailureTest, ShowsTheFailureAndChangesNoFile) {
 
     const auto [t1, readyfor_print_after] = generate_in_child(generation, c);
 
-    EXPECT_THAT(t1, StartsWith(c.says(folder(), workbook)));
-    EXPECT_THAT(t1, HasSubstr(c.reason));
+    if (c.says != nullptr) {
+        EXPECT_THAT(t1, StartsWith(c.says(folder())));
+        EXPECT_THAT(t1, HasSubstr(c.reason));
+    } else {
+        EXPECT_THAT(cause_of_line(t1, "生成失败：无法保存 ", workbook), HasSubstr(c.reason));
+    }
     EXPECT_EQ(t1.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(readyfor_print_after, readyfor_print);
     // Every file as it was, byte for byte, and no temporary file left beside them.
@@ -279,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::ofstream(folder) << "not a folder";
                                   },
                                   false, false, 0, "",
-                                  [](const fs::path&, const fs::path&) {
+                                  [](const fs::path&) {
                                       // The cause, not the system's "Not a directory".
                                       return "生成失败：" + folder_blocked_reason("~/数学题");
                                   }},
@@ -293,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                               }
                               fs::permissions(home, fs::perms(0555));
                           },
-                          false, true, 0, "Permission denied",
-                          [](const fs::path& folder, const fs::path&) {
+                          false, true, 0, "没有写入权限",
+                          [](const fs::path& folder) {
                               return "生成失败：无法创建输出文件夹 " + folder.string() + "：";
                           }},
                       SaveFailure{"ReadOnlyFolderWithAnEarlierWorkbook",
@@ -304,18 +351,24 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                       fs::permissions(folder, fs::perms(0555));
                                   },
-                                  true, true, 0, "Permission denied"},
+                                  true, true, 0, "没有写入权限"},
                       SaveFailure{"FolderAtTheWorkbookPath",
                                   [](const fs::path&, const fs::path&, const fs::path& workbook) {
                                       fs::create_directory(workbook);
                                       std::ofstream(workbook / "keep.txt") << "x";
                                   },
-                                  false, false, 0, "Is a directory"},
+                                  false, false, 0, "有同名的文件夹挡着"},
+                      // Office suites do not replace a read-only file; nor do we.
+                      SaveFailure{"ReadOnlyWorkbook",
+                                  [](const fs::path&, const fs::path&, const fs::path& workbook) {
+                                      fs::permissions(workbook, fs::perms(0444));
+                                  },
+                                  true, false, 0, "文件是只读的"},
                       // The temporary file is made and written part-way when the write fails,
                       // as on a full disk.
                       SaveFailure{"WriteFailsPartWayOverAnEarlierWorkbook",
                                   [](const fs::path&, const fs::path&, const fs::path&) {}, true,
-                                  false, 2048, "File too large"}),
+                                  false, 2048, "文件太大"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -353,10 +353,11 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"DeleteTheOnlySheet",
                       [](XlsxSpreadsheet& x, SheetId) { return x.delete_sheet("sheet2"); }, "唯一",
                       [](XlsxSpreadsheet& x, SheetId&) { (void)x.delete_sheet("sheet1"); }},
-        OperationCase{
-            "SaveIntoAFolderThatIsNotThere",
-            [](XlsxSpreadsheet& x, SheetId) { return x.save_as("/nonexistent-tovimo-folder/x"); },
-            "无法保存 /nonexistent-tovimo-folder/x.xlsx："}),
+        OperationCase{"SaveIntoAFolderThatIsNotThere",
+                      [](XlsxSpreadsheet& x, SheetId) {
+                          return x.save_as("/nonexistent-tovimo-folder/x", {});
+                      },
+                      "无法保存 /nonexistent-tovimo-folder/x.xlsx："}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XlsxSpreadsheet, NothingWorksWithoutAnOpenWorkbook) {
@@ -369,7 +370,7 @@ TEST(XlsxSpreadsheet, NothingWorksWithoutAnOpenWorkbook) {
     EXPECT_EQ(xlsx.workbook(), nullptr);
     for (const Status& status :
          {xlsx.write_row(id, "A1", {"x"}), xlsx.set_column_width(id, "A1", 1),
-          xlsx.delete_sheet("sheet1"), xlsx.save_as("C:/数学题/x"), xlsx.close_workbook()}) {
+          xlsx.delete_sheet("sheet1"), xlsx.save_as("C:/数学题/x", {}), xlsx.close_workbook()}) {
         EXPECT_FALSE(status.ok());
         EXPECT_EQ(status.message(), "没有打开的工作簿");
     }

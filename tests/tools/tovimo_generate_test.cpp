@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <map>
 #include <regex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "catalogue/catalogue.hpp"
 #include "core/folder_messages.hpp"
@@ -68,11 +70,116 @@ TEST_F(GenerateToolAnswersTest, AKeyThatCannotBeSavedIsTheStatusSecondLine) {
     const std::string key_stem = answer_key_path_stem(catalogue::in10_jia, 100);
     fs::create_directory(workbook_file(key_stem));
     const CommandResult result = run_command(tool() + " in10_jia --answers");
-    EXPECT_EQ(result.exit_code, 0) << "the workbook was saved";
+    EXPECT_EQ(result.exit_code, 3) << "the workbook was saved, its key was not";
     EXPECT_THAT(result.output,
                 StartsWith(confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)) +
                            "\n答案生成失败：无法保存 "));
-    EXPECT_THAT(result.output, HasSubstr("Is a directory\n----\n"));
+    EXPECT_THAT(result.output, HasSubstr("有同名的文件夹挡着\n----\n"));
+}
+
+// A key of earlier problems that cannot be removed (made immutable, which
+// only root can do) stands beside a new workbook: the tool says so.
+TEST_F(GenerateToolAnswersTest, AnOldKeyThatCannotBeRemovedExitsWithThree) {
+    ASSERT_EQ(run_command(tool() + " in10_jia --answers").exit_code, 0);
+    const fs::path key = workbook_file(answer_key_path_stem(catalogue::in10_jia, 100));
+    if (run_command("chattr +i " + shell_quoted(key.string()) + " 2>/dev/null").exit_code != 0) {
+        GTEST_SKIP() << "no immutable files here (needs root and a file system that has them)";
+    }
+    const CommandResult result = run_command(tool() + " in10_jia");
+    run_command("chattr -i " + shell_quoted(key.string()));
+    EXPECT_EQ(result.exit_code, 3) << result.output;
+    const std::vector<std::string> lines = lines_of(result.output);
+    ASSERT_GE(lines.size(), 2u) << result.output;
+    EXPECT_EQ(lines[0], confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    EXPECT_THAT(cause_of_line(lines[1], "旧答案与新题目不符，但未能删除：无法删除 ", key),
+                HasSubstr("系统不允许这样做"));
+}
+
+// Two generations of one name at once, thirty times: whichever ends last
+// leaves its own pair, every answer in its problem's cell.
+TEST_F(GenerateToolAnswersTest, TwoAtOnceLeaveAMatchingPair) {
+    const fs::path workbook = workbook_file(workbook_path_stem(catalogue::in100_lianjia, 100));
+    const fs::path key = workbook_file(answer_key_path_stem(catalogue::in100_lianjia, 100));
+    const std::string one = tool() + " in100_lianjia --answers --sheets 10 >/dev/null";
+    std::vector<fs::path> pairs;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const CommandResult both =
+            run_command(one + " & a=$!; " + one + " & b=$!; wait $a; ea=$?; wait $b; echo $ea $?");
+        ASSERT_EQ(both.output, "0 0\n") << "attempt " << attempt;
+        const fs::path kept = home_ / ("pair" + std::to_string(attempt));
+        fs::create_directory(kept);
+        fs::copy_file(workbook, kept / "problems.xlsx");
+        fs::copy_file(key, kept / "key.xlsx");
+        pairs.push_back(kept / "problems.xlsx");
+        pairs.push_back(kept / "key.xlsx");
+    }
+    const auto books = read_cells(pairs, TOVIMO_DUMP_WORKBOOK_SCRIPT);
+    ASSERT_EQ(books.size(), pairs.size());
+    for (std::size_t i = 0; i < books.size(); i += 2) {
+        EXPECT_EQ(pair_mismatch(books[i], books[i + 1]), "") << "attempt " << i / 2;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left.size(), 2u) << "nothing but the pair in the folder";
+}
+
+// ---------------------------------------------------------------- a full disk
+
+struct FullDiskRow {
+    const char* name;
+    std::size_t left;  // bytes left free on the disk
+};
+void PrintTo(const FullDiskRow& r, std::ostream* os) { *os << r.name; }
+
+class GenerateToolFullDiskTest : public TempHome,
+                                 public ::testing::WithParamInterface<FullDiskRow> {};
+
+// The output folder on a disk with no room: the good pair of an earlier
+// generation stays byte for byte, and the status says the disk is full.
+TEST_P(GenerateToolFullDiskTest, TheEarlierPairStaysAndTheStatusSaysTheDiskIsFull) {
+    SmallDisk disk(home_ / "disk", "2m");
+    if (!disk.made()) GTEST_SKIP() << "needs root to mount a small file system";
+    const fs::path home = home_ / "disk" / "home";
+    fs::create_directories(home);
+    const std::string run = "HOME=" + shell_quoted(home.string()) + " " + tool() +
+                            " in10_jia --sheets 40 --answers 2>/dev/null";
+    const CommandResult earlier = run_command(run);
+    ASSERT_EQ(earlier.exit_code, 0) << earlier.output;
+    const auto before = files_under(home);
+    disk.fill(GetParam().left);
+
+    const CommandResult result = run_command(run);
+    EXPECT_EQ(result.exit_code, 1) << result.output;
+    const std::string t1 = result.output.substr(0, result.output.find("\n----\n"));
+    EXPECT_EQ(t1.find('\n'), std::string::npos) << t1;
+    const fs::path workbook = home / fs::path(u8"数学题") / fs::path(u8"10以内加法100题.xlsx");
+    EXPECT_THAT(cause_of_line(t1, "生成失败：无法保存 ", workbook), HasSubstr("磁盘已满"));
+    EXPECT_EQ(files_under(home), before) << "both files as they were, and nothing else";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GenerateToolFullDiskTest,
+                         ::testing::Values(FullDiskRow{"Full", 0},
+                                           FullDiskRow{"NearlyFull", 6 * 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The temporary folder of the system (TMPDIR) full, the output folder's disk
+// with room: the workbook and its key are saved whole.
+TEST_P(GenerateToolFullDiskTest, AFullTemporaryFolderElsewhereDoesNotMatter) {
+    SmallDisk temporary(home_ / "tmp", "256k");
+    if (!temporary.made()) GTEST_SKIP() << "needs root to mount a small file system";
+    temporary.fill(GetParam().left);
+    const CommandResult result = run_command("TMPDIR=" + shell_quoted((home_ / "tmp").string()) +
+                                             " " + tool() + " in10_jia --sheets 40 --answers");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const auto books = read_cells({workbook_file(workbook_path_stem(catalogue::in10_jia, 100)),
+                                   workbook_file(answer_key_path_stem(catalogue::in10_jia, 100))},
+                                  TOVIMO_DUMP_WORKBOOK_SCRIPT);
+    ASSERT_EQ(books.size(), 2u);
+    ASSERT_EQ(books[0].size(), 40u);
+    for (const SheetCells& sheet : books[0]) EXPECT_EQ(sheet.size(), 106u) << "100 problems";
+    EXPECT_EQ(pair_mismatch(books[0], books[1]), "");
 }
 
 class GenerateToolNoRepeatsTest : public TempHome {};
@@ -93,6 +200,11 @@ TEST_F(GenerateToolNoRepeatsTest, NoRepeatsTicksTheBox) {
 }
 
 class GenerateToolFailureTest : public TempHome {};
+
+TEST_F(GenerateToolFailureTest, ExitsWithOneWhenStandardOutputCannotBeWritten) {
+    const CommandResult result = run_command(tool() + " in10_jia >/dev/full 2>/dev/null");
+    EXPECT_EQ(result.exit_code, 1);
+}
 
 TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
     fs::remove(folder());

@@ -12,6 +12,7 @@
 #include "fakes.hpp"
 #include "worksheet/key_check.hpp"
 #include "worksheet/preview.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
@@ -53,12 +54,18 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
         t2_at_delete = t2 ? t2->text : "";
         return record("delete " + std::string(name));
     }
-    Status save_as(std::string_view stem) override { return record("save " + std::string(stem)); }
+    Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
+        if (auto s = record("save " + std::string(stem)); !s) return s;
+        if (before_replacing) before_replacing();
+        return Status::success();
+    }
     Status close_workbook() override { return record("close"); }
     Status quit() override { return record("quit"); }
     Status remove_saved(std::string_view stem) override {
         return record("remove " + std::string(stem));
     }
+    Status hold_name(std::string_view stem) override { return record("hold " + std::string(stem)); }
+    void release_name() override { (void)record("release"); }
 
     std::vector<std::string> log;
     std::vector<std::vector<std::string>> rows, columns;
@@ -109,10 +116,12 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
         "column 2 E3 50",
         "column 2 G3 50",
         "delete sheet1",
+        "hold C:/数学题/10以内加法100题",
         "save C:/数学题/10以内加法100题",
+        "remove C:/数学题/10以内加法100题答案",  // a key of earlier problems would mislead
         "close",
         "quit",
-        "remove C:/数学题/10以内加法100题答案",  // a key of earlier problems would mislead
+        "release",
     };
     EXPECT_EQ(spreadsheet.log, expected);
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
@@ -186,12 +195,24 @@ TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
     t2.text = "earlier preview";
     spreadsheet.fail_at = c.fail_at;
 
-    run(catalogue::in10_jia);
+    EXPECT_EQ(generate_workbook(catalogue::in10_jia, context), Generated::kNothing);
 
     EXPECT_EQ(t1.text, std::string("生成失败：无法执行 ") + c.fail_at + "：磁盘已满");
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内减法100题");
     EXPECT_EQ(t2.text != "earlier preview", c.preview_changed);
-    EXPECT_EQ(spreadsheet.log.back(), "quit") << "no instance is left behind";
+    // No instance is left behind, and a name held is let go.
+    const bool held = std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
+                                 "hold C:/数学题/10以内加法100题") == 1 &&
+                      std::string(c.fail_at) != "hold";
+    const std::vector<std::string> end(spreadsheet.log.end() - (held ? 2 : 1),
+                                       spreadsheet.log.end());
+    const std::vector<std::string> expected_end =
+        held ? std::vector<std::string>{"quit", "release"} : std::vector<std::string>{"quit"};
+    EXPECT_EQ(end, expected_end);
+    EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
+                         "remove C:/数学题/10以内加法100题答案"),
+              std::string(c.fail_at) == "close" || std::string(c.fail_at) == "quit" ? 1 : 0)
+        << "the old key stays with a workbook that was not replaced";
 }
 
 // clang-format off
@@ -201,6 +222,7 @@ const FailureCase kFailures[] = {
     {"SettingWidths",       "width",     false},
     {"WritingAColumn",      "column",    false},
     {"DeletingSheet1",      "delete",    true},
+    {"HoldingTheName",      "hold",      true},
     {"Saving",              "save",      true},
     {"Closing",             "close",     true},
     {"Quitting",            "quit",      true},
@@ -242,32 +264,15 @@ TEST_F(GenerateWorkbook, WithTheKeyTickedTheKeyFollowsTheSavedWorkbook) {
     state.var_daan.set(1);
     run(catalogue::in10_tiankongti);
     const std::vector<std::string> expected = {
-        "start",
-        "add_sheet",
-        "width 2 A1:G1 9.5",
-        "height 2 A1:A51 13.5",
-        "row 2 A1 6",
-        "column 2 A3 50",
-        "column 2 C3 50",
-        "column 2 E3 50",
-        "column 2 G3 50",
-        "delete sheet1",
-        "save C:/数学题/10以内填空题100题",
-        "close",
-        "quit",
-        "start",
-        "add_sheet",
-        "width 3 A1:G1 9.5",
-        "height 3 A1:A51 13.5",
-        "row 3 A1 6",
-        "column 3 A3 50",
-        "column 3 C3 50",
-        "column 3 E3 50",
-        "column 3 G3 50",
-        "delete sheet1",
-        "save C:/数学题/10以内填空题100题答案",
-        "close",
-        "quit",
+        "start", "add_sheet", "width 2 A1:G1 9.5", "height 2 A1:A51 13.5", "row 2 A1 6",
+        "column 2 A3 50", "column 2 C3 50", "column 2 E3 50", "column 2 G3 50", "delete sheet1",
+        "hold C:/数学题/10以内填空题100题", "save C:/数学题/10以内填空题100题",
+        // The old key goes before the new workbook replaces the old one.
+        "remove C:/数学题/10以内填空题100题答案", "close", "quit", "start", "add_sheet",
+        "width 3 A1:G1 9.5", "height 3 A1:A51 13.5", "row 3 A1 6", "column 3 A3 50",
+        "column 3 C3 50", "column 3 E3 50", "column 3 G3 50", "delete sheet1",
+        "save C:/数学题/10以内填空题100题答案", "close", "quit",
+        "release",  // held from the first save to the last
     };
     EXPECT_EQ(spreadsheet.log, expected);
     EXPECT_EQ(t1.text,
@@ -289,7 +294,7 @@ TEST_F(GenerateWorkbook, TheKeyHasEverySheetInOrderAndTheSameClearing) {
     int clears = 0;
     for (const std::string& line : spreadsheet.log) clears += line.starts_with("clear") ? 1 : 0;
     EXPECT_EQ(clears, 12) << "two ranges on each of three sheets, in both workbooks";
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 3],
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4],
               "save C:/数学题/100以内填空题(2)50题答案");
     EXPECT_TRUE(t1.text.ends_with("\n已生成答案 C:/数学题/100以内填空题(2)50题答案")) << t1.text;
     expect_key_columns_match(spreadsheet, 3);
@@ -345,18 +350,65 @@ TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
     spreadsheet.log.clear();
     run(catalogue::in10_jia);
     EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
-    EXPECT_EQ(spreadsheet.log.back(), "remove C:/数学题/10以内加法100题答案");
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "save C:/数学题/10以内加法100题");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "remove C:/数学题/10以内加法100题答案");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 5], "save C:/数学题/10以内加法100题");
+    EXPECT_EQ(spreadsheet.log.back(), "release");
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
 }
 
 TEST_F(GenerateWorkbook, AStaleKeyThatCannotBeRemovedIsSaid) {
     spreadsheet.fail_at = "remove";
-    run(catalogue::in10_jia);
+    EXPECT_EQ(generate_workbook(catalogue::in10_jia, context), Generated::kWorkbookWithoutItsKey);
     EXPECT_EQ(t1.text,
               "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
               "旧答案与新题目不符，但未能删除：无法执行 remove：磁盘已满");
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
+}
+
+// A spreadsheet whose saves and removals fail with a long file name in the
+// message, as on a deep home folder.
+class LongNamedFailures : public RecordingSpreadsheet {
+  public:
+    static inline const std::string kFile =
+        "/home/a-teacher-with-a-long-name/Documents/school/2024/class-1/数学题/"
+        "100以内连续加法连续减法融合100题答案.xlsx";
+    Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
+        const bool key = stem.ends_with("答案");
+        (void)RecordingSpreadsheet::save_as(stem, before_replacing);
+        if (!key) return Status::success();
+        return Status::failure("无法保存 " + kFile + "：磁盘已满（No space left on device）",
+                               kFile);
+    }
+    Status remove_saved(std::string_view stem) override {
+        (void)RecordingSpreadsheet::remove_saved(stem);
+        return Status::failure("无法删除 " + kFile + "：没有写入权限（Permission denied）", kFile);
+    }
+};
+
+TEST(GenerateLines, EveryLineFitsTheBoxWithItsCauseWhole) {
+    ProgramState state;
+    state.var_daan.set(1);
+    FakeTextBox t1, t2;
+    LongNamedFailures spreadsheet;
+    SeededRandom random{1u};
+    GenerateContext context{state, t1, t2, spreadsheet, random};
+    EXPECT_EQ(generate_workbook(catalogue::in100_lianjia_and_lianjian_ronghe, context),
+              Generated::kWorkbookWithoutItsKey);
+
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= t1.text.size();) {
+        const std::size_t end = std::min(t1.text.find('\n', start), t1.text.size());
+        lines.push_back(t1.text.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << t1.text;
+    for (const std::string& line : lines) {
+        EXPECT_LE(display_columns(line), kStatusColumns) << line;
+    }
+    EXPECT_TRUE(lines[1].starts_with("答案生成失败：无法保存 /home/")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("答案.xlsx：磁盘已满（No space left on device）")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("旧答案与新题目不符，但未能删除：无法删除 /")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(".xlsx：没有写入权限（Permission denied）")) << lines[2];
 }
 
 TEST_F(GenerateWorkbook, AFailedWorkbookMakesNoKey) {
@@ -383,7 +435,7 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     spreadsheet.fail_at = c.fail_at;
     spreadsheet.fail_occurrence = c.occurrence;
 
-    run(catalogue::in10_jia);
+    EXPECT_EQ(generate_workbook(catalogue::in10_jia, context), Generated::kWorkbookWithoutItsKey);
 
     EXPECT_EQ(t1.text,
               std::string("已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
@@ -402,12 +454,13 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     const std::vector<std::string> after(spreadsheet.log.begin() + static_cast<long>(failed) + 1,
                                          spreadsheet.log.end());
     // Nothing after the failing operation but quitting the key's instance and
-    // removing a key of earlier problems.
-    const std::string remove = "remove C:/数学题/10以内加法100题答案";
+    // letting go of the name; the key of earlier problems went before the
+    // workbook was saved.
     const std::vector<std::string> expected = std::string(c.fail_at) == "quit"
-                                                  ? std::vector<std::string>{remove}
-                                                  : std::vector<std::string>{"quit", remove};
+                                                  ? std::vector<std::string>{"release"}
+                                                  : std::vector<std::string>{"quit", "release"};
     EXPECT_EQ(after, expected);
+    EXPECT_EQ(spreadsheet.log[12], "remove C:/数学题/10以内加法100题答案");
 }
 
 // clang-format off

@@ -3,7 +3,8 @@
 # Runs generations under Wine in the prefix of the test run (code page 936
 # there) and checks from Linux that the workbook has its exact Chinese name on
 # drive C, reads back in openpyxl, and that nothing else was left in the
-# folder; and that saves that fail are reported and leave nothing behind.
+# folder; that saves that fail are reported and leave nothing behind; and that
+# a read-only key of earlier problems is reported with Windows' reason.
 set -eu
 exe="$1"
 dump="$2"
@@ -67,4 +68,24 @@ rm -rf "$folder"
 : >"$folder"
 failing_save "a file at the folder's name"
 rm -f "$folder"
+
+# A read-only key of earlier problems cannot be removed: the status says so
+# with Windows' own reason, and the tool exits with 3.
+key="$folder/10以内加法100题答案.xlsx"
+wine "$exe" in10_jia --answers >/dev/null || fail "the generation with its key failed"
+[ -f "$key" ] || fail "no key beside the workbook"
+chmod a-w "$key"
+set +e
+out="$(wine "$exe" in10_jia)"
+code=$?
+set -e
+chmod u+w "$key"
+[ "$code" -eq 3 ] || fail "a read-only old key: tovimo-generate.exe ended with $code, not 3: $out"
+line="$(echo "$out" | sed -n 2p)"
+case "$line" in
+  # Windows says "拒绝访问。", Wine "访问被拒绝"
+  "旧答案与新题目不符，但未能删除：无法删除 "*"拒绝"*) ;;
+  *) fail "a read-only old key: the second line is \"$line\"" ;;
+esac
+[ -z "$(ls -A "$folder" | grep -v '^10以内加法100题' || true)" ] || fail "left in the folder: $(ls -A "$folder")"
 echo "ok: $workbook"
