@@ -49,8 +49,9 @@ Status ensure_output_folder() {
         return Status::success();
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return Status::failure("无法创建输出文件夹 " + folder.string() + "：" + errno_cause(ec.value()),
-                               folder.string());
+        return Status::failure(
+            "无法创建输出文件夹 " + folder.string() + "：" + errno_cause(ec.value()),
+            folder.string());
     }
     return Status::success();
 }

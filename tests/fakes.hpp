@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/daying.hpp"
 #include "worksheet/random_source.hpp"
+#include "worksheet/spreadsheet_automation.hpp"
 #include "worksheet/text_box.hpp"
 
 namespace tovimo::testing {
@@ -73,6 +75,47 @@ class SeededRandom : public RandomSource {
 
   private:
     std::mt19937_64 engine_;
+};
+
+// Refuses to start an instance, so a generation ends at once: the test only
+// needs to see which command ran.
+class RefusingSpreadsheet : public SpreadsheetAutomation {
+  public:
+    Status start_instance() override {
+        ++starts;
+        return Status::failure("no spreadsheet here");
+    }
+    Status add_sheet(SheetId&) override { return Status::success(); }
+    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
+    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
+    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status write_column(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status clear_range(SheetId, std::string_view) override { return ok(); }
+    Status delete_sheet(std::string_view) override { return ok(); }
+    Status save_as(std::string_view, const BeforeReplacing&) override { return ok(); }
+    Status close_workbook() override { return ok(); }
+    Status quit() override { return ok(); }
+    Status remove_saved(std::string_view) override { return ok(); }
+    Status hold_name(std::string_view) override { return ok(); }
+    void release_name() override {}
+    int starts = 0;
+
+  private:
+    static Status ok() { return Status::success(); }
+};
+
+// A printer with no application: the print command ends at its first step.
+class RefusingPrinter : public WorkbookPrinter {
+  public:
+    Status start_application() override { return Status::failure("no spreadsheet here"); }
+    Status open_workbook(std::string_view) override { return Status::success(); }
+    Status print_out() override { return Status::success(); }
+    Status close_workbook() override { return Status::success(); }
+    Status quit() override { return Status::success(); }
 };
 
 }  // namespace tovimo::testing

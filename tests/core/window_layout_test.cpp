@@ -65,52 +65,12 @@ TEST(WindowLayout, NamesAreUniqueAndColoursAreKnownKeywords) {
     EXPECT_EQ(find_widget("nothing"), nullptr);
 }
 
-// Refuses to start an instance, so a generation ends at once: the test only
-// needs to see which command ran.
-class RefusingSpreadsheet : public SpreadsheetAutomation {
-  public:
-    Status start_instance() override {
-        ++starts;
-        return Status::failure("no spreadsheet here");
-    }
-    Status add_sheet(SheetId&) override { return Status::success(); }
-    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
-    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
-    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
-    Status write_column(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
-    Status clear_range(SheetId, std::string_view) override { return ok(); }
-    Status delete_sheet(std::string_view) override { return ok(); }
-    Status save_as(std::string_view, const BeforeReplacing&) override { return ok(); }
-    Status close_workbook() override { return ok(); }
-    Status quit() override { return ok(); }
-    Status remove_saved(std::string_view) override { return ok(); }
-    Status hold_name(std::string_view) override { return ok(); }
-    void release_name() override {}
-    int starts = 0;
-
-  private:
-    static Status ok() { return Status::success(); }
-};
-
-class NoPrinter : public WorkbookPrinter {
-  public:
-    Status start_application() override { return Status::failure("x"); }
-    Status open_workbook(std::string_view) override { return Status::success(); }
-    Status print_out() override { return Status::success(); }
-    Status close_workbook() override { return Status::success(); }
-    Status quit() override { return Status::success(); }
-};
-
 TEST(WindowLayout, CommandsReachTheirCode) {
     ProgramState state;
     testing::FakeTextBox t1, t2;
-    RefusingSpreadsheet spreadsheet;
+    testing::RefusingSpreadsheet spreadsheet;
     testing::ScriptedRandom random;
-    NoPrinter printer;
+    testing::RefusingPrinter printer;
     GenerateContext generate{state, t1, t2, spreadsheet, random};
     CommandContext context{generate, printer};
 

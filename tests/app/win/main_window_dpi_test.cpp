@@ -15,38 +15,6 @@
 namespace tovimo {
 namespace {
 
-class UnusedSpreadsheet : public SpreadsheetAutomation {
-  public:
-    Status start_instance() override { return Status::failure("unused"); }
-    Status add_sheet(SheetId&) override { return Status::success(); }
-    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
-    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
-    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
-    Status write_column(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
-    Status clear_range(SheetId, std::string_view) override { return ok(); }
-    Status delete_sheet(std::string_view) override { return ok(); }
-    Status save_as(std::string_view) override { return ok(); }
-    Status close_workbook() override { return ok(); }
-    Status quit() override { return ok(); }
-    Status remove_saved(std::string_view) override { return ok(); }
-
-  private:
-    static Status ok() { return Status::success(); }
-};
-
-class UnusedPrinter : public WorkbookPrinter {
-  public:
-    Status start_application() override { return Status::failure("unused"); }
-    Status open_workbook(std::string_view) override { return Status::success(); }
-    Status print_out() override { return Status::success(); }
-    Status close_workbook() override { return Status::success(); }
-    Status quit() override { return Status::success(); }
-};
-
 std::wstring text_property(HWND hwnd, const wchar_t* property) {
     const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, property)));
     wchar_t text[256];
@@ -91,8 +59,8 @@ HWND own_window() {
 
 TEST(MainWindowDpi, EveryPlaceSizeAndFontFollowsANewScale) {
     ProgramState state;
-    UnusedSpreadsheet spreadsheet;
-    UnusedPrinter printer;
+    testing::RefusingSpreadsheet spreadsheet;
+    testing::RefusingPrinter printer;
     testing::SeededRandom random(1);
     win32::MainWindow window(state, {spreadsheet, printer, random});
     ASSERT_TRUE(window.create(GetModuleHandleW(nullptr), SW_HIDE));
