@@ -26,6 +26,7 @@
 
 #include "platform/output_folder.hpp"
 #include "platform/process_runner.hpp"
+#include "worksheet/text_fit.hpp"
 
 extern char** environ;
 
@@ -35,10 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A failure is shown as one line "打印失败：" + message in a box 90 columns
-// wide, so a message takes at most 78 columns (a Chinese character takes two).
-constexpr std::size_t kBoxColumns = 90;
-constexpr std::size_t kMaxColumns = kBoxColumns - 12;
+// A failure is shown as one line "打印失败：" + message in the status box, so a message takes at
+// most 78 columns (a Chinese character takes two).
+constexpr std::size_t kMaxColumns = kStatusColumns - 12;
 // A path or name shortened to fit keeps at least this much of itself.
 constexpr std::size_t kShortestName = 16;
 // Room the office suite needs in the temporary folder: its profile (about
@@ -55,44 +55,6 @@ std::size_t char_length(unsigned char lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-// Display columns of a UTF-8 text: Chinese characters and full-width
-// punctuation take two. Every character beyond U+07FF counts as wide, which
-// errs on the safe side.
-std::size_t columns(std::string_view text) {
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = char_length(static_cast<unsigned char>(text[i]));
-        width += length >= 3 ? 2 : 1;
-        i += length;
-    }
-    return width;
-}
-
-// The text in at most `width` columns: whole, or its start and end with "…"
-// between them.
-std::string shortened_in_the_middle(std::string_view text, std::size_t width) {
-    constexpr std::string_view kEllipsis = "…";
-    if (columns(text) <= width) return std::string(text);
-    const std::size_t room = width > columns(kEllipsis) ? width - columns(kEllipsis) : 0;
-    std::size_t head = 0;  // bytes kept from the start
-    while (head < text.size()) {
-        const std::size_t next = head + char_length(static_cast<unsigned char>(text[head]));
-        if (columns(text.substr(0, next)) > room / 2) break;
-        head = next;
-    }
-    std::size_t tail = text.size();  // where the kept end begins
-    while (tail > head) {
-        std::size_t previous = tail - 1;
-        while (previous > head && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) {
-            --previous;
-        }
-        if (columns(text.substr(0, head)) + columns(text.substr(previous)) > room) break;
-        tail = previous;
-    }
-    return std::string(text.substr(0, head)) + std::string(kEllipsis) +
-           std::string(text.substr(tail));
-}
-
 // "cause（reason）", the reason shortened so that the whole fits the box.
 std::string with_reason(std::string cause, std::string_view reason,
                         std::size_t width = kMaxColumns) {
@@ -100,13 +62,13 @@ std::string with_reason(std::string cause, std::string_view reason,
         reason.remove_suffix(1);
     }
     if (reason.empty()) return cause;
-    const std::size_t used = columns(cause) + 4;  // the two full-width brackets
-    if (used + columns(reason) > width) {
+    const std::size_t used = display_columns(cause) + 4;  // the two full-width brackets
+    if (used + display_columns(reason) > width) {
         if (used + 3 + 8 > width) return cause;  // too little room to say anything
         std::string_view kept;
         for (std::size_t i = 0; i < reason.size();) {
             i += char_length(static_cast<unsigned char>(reason[i]));
-            if (used + columns(reason.substr(0, i)) + 3 > width) break;
+            if (used + display_columns(reason.substr(0, i)) + 3 > width) break;
             kept = reason.substr(0, i);
         }
         return cause + "（" + std::string(kept) + "...）";
@@ -121,11 +83,11 @@ std::string naming(std::string_view before, std::string_view name, std::string_v
                    std::string_view reason = {}, std::size_t width = kMaxColumns) {
     std::size_t reason_columns = 0;
     if (const auto end = reason.find_last_not_of(". "); end != std::string_view::npos) {
-        reason_columns = columns(reason.substr(0, end + 1)) + 4;
+        reason_columns = display_columns(reason.substr(0, end + 1)) + 4;
     }
-    const std::size_t fixed = columns(before) + columns(after) + reason_columns;
+    const std::size_t fixed = display_columns(before) + display_columns(after) + reason_columns;
     const std::size_t room = fixed < width ? width - fixed : 0;
-    const std::string fitted = shortened_in_the_middle(name, std::max(room, kShortestName));
+    const std::string fitted = elide_middle(name, std::max(room, kShortestName));
     return with_reason(std::string(before) + fitted + std::string(after), reason, width);
 }
 
@@ -629,8 +591,9 @@ Status OfficePrinter::print_out() {
     }
     job_id_ = job;
     if (paused) {
-        note_ = naming("打印机 ", printer,
-                       " 已暂停，打印任务在队列中等待，请在打印机设置中恢复打印", {}, kBoxColumns);
+        note_ =
+            naming("打印机 ", printer, " 已暂停，打印任务在队列中等待，请在打印机设置中恢复打印",
+                   {}, kStatusColumns);
     }
     return Status::success();
 }

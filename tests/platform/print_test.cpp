@@ -733,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(
                        quick_office(f);
                        f.options_.destination = "tovimo-" + std::string(63, 'p');
                    },
-                   "找不到打印机 tovimo-ppp",
+                   "找不到打印机 tovimo-p",
                    false,
                    false,
                    {},
