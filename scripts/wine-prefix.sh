@@ -36,7 +36,9 @@ wine_scratch_begin() {
   mkdir -p "$HOME"
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts: nothing here needs .NET or a browser.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No winemenubuilder: shortcuts made in the prefix stay there, and no menu
+  # entry or desktop file reaches a home folder.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
 
   # zh_CN.UTF-8 built into the scratch folder: Wine takes its code pages from
