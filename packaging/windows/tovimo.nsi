@@ -58,6 +58,7 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+BrandingText "${PRODUCT} ${VERSION}"
 ManifestDPIAware true
 ShowInstDetails show
 ShowUninstDetails show
