@@ -16,7 +16,8 @@
 #   Start menu and desktop); the installed program started, installing and
 #   uninstalling refused while it runs; uninstalled, nothing of it left.
 # - The portable edition unpacked into a folder of its own and started from
-#   there: its window shows, C:\数学题 is made, the folder stays as unpacked.
+#   there: its window shows, C:\数学题 is made, a button makes its workbook
+#   there, and the program's own folder stays as unpacked.
 #
 # Wine runs every program as an administrator, so the installer always sees
 # administrator rights; what a standard user gets (the per-user install with
@@ -243,6 +244,9 @@ rm -rf "$c/数学题"
 app_pid=$!
 wait_for 600 window_shown || fail "the portable tovimo.exe shows no window \"$title\""
 [ -d "$c/数学题" ] || fail "C:\\数学题 not made at start"
+# b_in10_jia: x 10, y 140 in the window's client area, which is Wine's X window.
+xdotool mousemove --window "$(find_window)" 40 150 click 1
+wait_for 300 test -s "$c/数学题/10以内加法100题.xlsx" || fail "no workbook after pressing 10以内-加法"
 [ "$(listing)" = "$before" ] || fail "the program wrote beside itself: $(listing)"
 close_program
 [ "$(listing)" = "$before" ] || fail "the program wrote beside itself: $(listing)"
