@@ -82,8 +82,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2024 ${PUBLISHER}"
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tovimo.exe"
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "运行 Tovimo"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP \
@@ -125,6 +126,17 @@ FunctionEnd
 Function SkipFolderOnUpgrade
   ${If} $MultiUser.InstDir != ""
     Abort
+  ${EndIf}
+FunctionEnd
+
+; Started from the finish page. Run by an administrator, the installer runs
+; elevated, and so would the program it starts; Explorer starts it as the
+; signed-in user instead, as a double click on the shortcut would.
+Function RunProgram
+  ${If} $MultiUser.Privileges == "Admin"
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\tovimo.exe"'
+  ${Else}
+    Exec '"$INSTDIR\tovimo.exe"'
   ${EndIf}
 FunctionEnd
 
