@@ -188,9 +188,12 @@ step "for all users: the installed program runs; installing and uninstalling are
 wine 'C:\Program Files\Tovimo\tovimo.exe' >/dev/null 2>&1 &
 app_pid=$!
 wait_for 600 window_shown || fail "the installed tovimo.exe shows no window \"$title\""
-status=0
-wine "$setup" /S /AllUsers >/dev/null 2>&1 || status=$?
-[ "$status" -ne 0 ] || fail "installing while the program runs succeeded"
+for installer in "$setup" "$older"; do
+  # The earlier version's installer looks for its own title: only the class finds this window.
+  status=0
+  wine "$installer" /S /AllUsers >/dev/null 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "$(basename "$installer") installed while the program runs"
+done
 # _?= keeps the uninstaller in place, so its exit status tells. Only cmd
 # passes that argument unquoted.
 printf '@"C:\\Program Files\\Tovimo\\uninstall.exe" /S _?=C:\\Program Files\\Tovimo\r\n@exit /b %%errorlevel%%\r\n' \

@@ -33,8 +33,10 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "Tovimo 开发组"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovimo"
 !define SHORTCUT "${PRODUCT}.lnk"
-; The program's window title: while a window of this title is open, the
-; program runs and its files must not be replaced or removed.
+; While the program's window is open, its files must not be replaced or
+; removed. Found by its class, whatever the running version; by this
+; version's title too.
+!define WINDOW_CLASS "TovimoMainWindow"
 !define WINDOW_TITLE "Tovimo-小学数学出题机v${VERSION}"
 
 ; Both scopes, the for-whom page only with administrator rights, and the
@@ -95,7 +97,10 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2024 ${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
 !macro RefuseWhileRunning what
-  FindWindow $0 "" "${WINDOW_TITLE}"
+  FindWindow $0 "${WINDOW_CLASS}"
+  ${If} $0 = 0
+    FindWindow $0 "" "${WINDOW_TITLE}"
+  ${EndIf}
   ${If} $0 <> 0
     MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} 正在运行，请先关闭它再${what}。" /SD IDOK
     Abort
