@@ -59,6 +59,7 @@ wine_screen_start
 wine_prefix_make "$WINE_SCRATCH/prefix"
 c="$WINEPREFIX/drive_c"
 user=$(id -un)
+compgen -G "$TMPDIR/wine-*" >/dev/null || fail "Wine's server folder is not in the temporary folder"
 
 older="$WINE_SCRATCH/tovimo-${older_version}-windows-x64-setup.exe"
 makensis -V2 -WX -DVERSION="$older_version" -DEXE="$exe" -DICON="$ico" -DOUTFILE="$older" \
