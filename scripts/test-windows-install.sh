@@ -238,7 +238,7 @@ step "portable edition: started from a folder of its own"
 folder="$c/U盘/Tovimo"
 mkdir -p "$folder"
 unzip -q "$portable" -d "$folder"
-[ "$(ls -A "$folder" | sort)" = "$(printf '%s\n' tovimo.exe 使用说明.txt | sort)" ] ||
+[ "$(find "$folder" -mindepth 1 -printf '%P\n' | sort)" = "$(printf '%s\n' tovimo.exe 使用说明.txt | sort)" ] ||
   fail "unpacked: $(ls -A "$folder")"
 listing() { (cd "$folder" && ls -lA --time-style=full-iso); }
 before=$(listing)
