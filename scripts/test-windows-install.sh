@@ -249,8 +249,14 @@ app_pid=$!
 wait_for 600 window_shown || fail "the portable tovimo.exe shows no window \"$title\""
 [ -d "$c/数学题" ] || fail "C:\\数学题 not made at start"
 # b_in10_jia: x 10, y 140 in the window's client area, which is Wine's X window.
-xdotool mousemove --window "$(find_window)" 40 150 click 1
-wait_for 300 test -s "$c/数学题/10以内加法100题.xlsx" || fail "no workbook after pressing 10以内-加法"
+# A click that comes while the new window still settles may be lost: pressed
+# again, the button makes the same workbook again.
+workbook="$c/数学题/10以内加法100题.xlsx"
+for _ in 1 2 3; do
+  xdotool mousemove --window "$(find_window)" 40 150 click 1
+  wait_for 100 test -s "$workbook" && break
+done
+[ -s "$workbook" ] || fail "no workbook after pressing 10以内-加法"
 [ "$(listing)" = "$before" ] || fail "the program wrote beside itself: $(listing)"
 close_program
 [ "$(listing)" = "$before" ] || fail "the program wrote beside itself: $(listing)"
