@@ -3,6 +3,8 @@
 #   dist/tovimo_VERSION_amd64.deb                the Debian package (CPack over the
 #                                                CMake install rules, release build)
 #   dist/tovimo-VERSION-windows-x64-setup.exe    the Windows installer (NSIS)
+#   dist/tovimo-VERSION-windows-x64-portable.zip the Windows program to run
+#                                                without installing
 #
 #   TOVIMO_LINUX_BUILD   Linux build tree to package (default build/release)
 #   TOVIMO_WINDOWS_EXE   a tovimo.exe built already; without it the Windows
@@ -14,8 +16,9 @@ version=$(sed -n 's/^project(tovimo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
 deb="tovimo_${version}_amd64.deb"
 setup="tovimo-${version}-windows-x64-setup.exe"
+portable="tovimo-${version}-windows-x64-portable.zip"
 mkdir -p dist
-rm -f "dist/$deb" "dist/$setup"
+rm -f "dist/$deb" "dist/$setup" "dist/$portable"
 
 # The Linux package. The same options as scripts/build.sh release, so the tree
 # it shares with the tests is not rebuilt; the package needs only the program,
@@ -31,7 +34,8 @@ cpack --config "$linux_build/CPackConfig.cmake" -B "$linux_build/cpack" >/dev/nu
 cp "$linux_build/cpack/$deb" "dist/$deb"
 echo "package: dist/$deb"
 
-# The Windows installer, with the icon the Linux build drew.
+# The Windows installer, with the icon the Linux build drew, and the portable
+# edition.
 exe="${TOVIMO_WINDOWS_EXE:-}"
 if [ -z "$exe" ]; then
   bash scripts/build.sh windows
@@ -42,3 +46,6 @@ makensis -V2 -WX -DVERSION="$version" -DEXE="$(realpath "$exe")" \
   -DICON="$(realpath "$linux_build/packaging/tovimo.ico")" -DOUTFILE="$(realpath dist)/$setup" \
   packaging/windows/tovimo.nsi
 echo "package: dist/$setup"
+/usr/bin/python3 packaging/windows/make_portable.py "dist/$portable" --exe "$exe" \
+  --readme packaging/windows/portable-readme.txt --version "$version"
+echo "package: dist/$portable"

@@ -6,10 +6,11 @@
 # with HOME in a temporary folder, a problem-type button pressed and the
 # workbook read back; purged, and nothing of it left.
 #
-# Windows installer: silent install into a fresh Wine prefix in a temporary
-# folder, files and uninstall entry checked, the installed program started,
-# uninstalling refused while it runs, then a silent uninstall that leaves
-# nothing under Program Files.
+# Windows editions (scripts/test-windows-install.sh): the installer for all
+# users and just for the user, each over an earlier version and uninstalled,
+# with its shortcuts and uninstall entry checked, the installed program
+# started, installing and uninstalling refused while it runs; the portable
+# edition started from a folder of its own, which it leaves as it was.
 #
 # Runs as root (apt). Whatever happens, the package is purged, the servers
 # are stopped and the temporary folder removed. Passes TOVIMO_LINUX_BUILD and
@@ -20,6 +21,9 @@ cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(tovimo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb="dist/tovimo_${version}_amd64.deb"
 setup="dist/tovimo-${version}-windows-x64-setup.exe"
+portable="dist/tovimo-${version}-windows-x64-portable.zip"
+linux_build="${TOVIMO_LINUX_BUILD:-build/release}"
+windows_exe="${TOVIMO_WINDOWS_EXE:-build/windows/app/win/tovimo.exe}"
 title="Tovimo-小学数学出题机v${version}"
 app_id=org.tovimo.Tovimo
 python=/usr/bin/python3 # Debian's, which has openpyxl
@@ -39,10 +43,6 @@ cleanup() {
   local status=$?
   set +e
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ -n "$apt_used" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 \
@@ -72,6 +72,7 @@ step "building the packages"
 bash scripts/package.sh
 [ -f "$deb" ] || fail "$deb missing"
 [ -f "$setup" ] || fail "$setup missing"
+[ -f "$portable" ] || fail "$portable missing"
 
 # ---------------------------------------------------------------- Debian package
 
@@ -181,52 +182,9 @@ while IFS= read -r path; do
 done <"$tmp/files"
 [ ${#left[@]} -eq 0 ] || fail "left after purge: ${left[*]}"
 
-# ---------------------------------------------------------------- Windows installer
+# ---------------------------------------------------------------- Windows editions
 
-step "Windows installer: silent install into a fresh Wine prefix"
-export WINEPREFIX="$tmp/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME="$tmp/home"
-wineboot -i >/dev/null 2>&1 || fail "wineboot"
-wine "$setup" /S || fail "silent install exit status $?"
-installed="$WINEPREFIX/drive_c/Program Files/Tovimo"
-shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tovimo 小学数学出题机.lnk"
-for file in "$installed/tovimo.exe" "$installed/uninstall.exe" "$shortcut"; do
-  [ -s "$file" ] || fail "$file missing"
-done
-key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovimo'
-wine regedit /E 'C:\uninstall-entry.reg' "$key" >/dev/null 2>&1
-[ -f "$WINEPREFIX/drive_c/uninstall-entry.reg" ] || fail "no uninstall entry"
-iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/uninstall-entry.reg" | tr -d '\r' >"$tmp/entry"
-while IFS= read -r line; do
-  grep -qxF "$line" "$tmp/entry" || fail "uninstall entry lacks $line"
-done <<EOF
-"DisplayName"="Tovimo 小学数学出题机"
-"DisplayVersion"="$version"
-"Publisher"="Tovimo 开发组"
-"DisplayIcon"="C:\\\\Program Files\\\\Tovimo\\\\tovimo.exe,0"
-"UninstallString"="\\"C:\\\\Program Files\\\\Tovimo\\\\uninstall.exe\\""
-"QuietUninstallString"="\\"C:\\\\Program Files\\\\Tovimo\\\\uninstall.exe\\" /S"
-EOF
-
-step "Windows installer: the installed program runs; uninstalling is refused meanwhile"
-wine 'C:\Program Files\Tovimo\tovimo.exe' >/dev/null 2>&1 &
-app_pid=$!
-wait_for 600 window_shown || fail "the installed tovimo.exe shows no window \"$title\""
-# The uninstaller copies itself elsewhere and returns at once; _?= keeps it in
-# place so its exit status tells. Only cmd passes that argument unquoted.
-printf '@"C:\\Program Files\\Tovimo\\uninstall.exe" /S _?=C:\\Program Files\\Tovimo\r\n@exit /b %%errorlevel%%\r\n' \
-  >"$WINEPREFIX/drive_c/uninstall-in-place.bat"
-status=0
-wine cmd /c 'C:\uninstall-in-place.bat' >/dev/null 2>&1 || status=$?
-[ "$status" -ne 0 ] || fail "uninstalling while the program runs succeeded"
-[ -f "$installed/tovimo.exe" ] || fail "the refused uninstall removed tovimo.exe"
-wine taskkill /IM tovimo.exe >/dev/null 2>&1 # asks the window to close
-wait "$app_pid" 2>/dev/null || true
-app_pid=
-wait_for 100 eval '! window_shown' || fail "the window stays after closing"
-
-step "Windows installer: silent uninstall"
-wine 'C:\Program Files\Tovimo\uninstall.exe' /S || fail "silent uninstall exit status $?"
-wait_for 600 test ! -e "$installed" || fail "left under Program Files: $(ls -A "$installed")"
-[ ! -e "$shortcut" ] || fail "the Start-menu shortcut stays"
-! wine reg query "$key" /reg:64 >/dev/null 2>&1 || fail "the uninstall entry stays"
+# Both scopes, upgrades, shortcuts and the portable edition, in a Wine prefix
+# of their own.
+bash scripts/test-windows-install.sh "$setup" "$portable" "$windows_exe" "$linux_build/packaging/tovimo.ico" ||
+  fail "Windows installer or portable edition"

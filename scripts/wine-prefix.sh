@@ -7,8 +7,8 @@
 #   ...wine ...
 #
 # Everything lives in one temporary folder, removed on exit with the Wine
-# server and the screen stopped; the user's home folder, ~/.wine and the
-# machine's locales are not touched.
+# server and the screen stopped; the user's home folder, ~/.wine, /tmp and
+# the machine's locales are not touched.
 
 WINE_SCRATCH=""
 wine_xvfb_pid=""
@@ -34,9 +34,14 @@ wine_scratch_begin() {
 
   export HOME="$WINE_SCRATCH/home"
   mkdir -p "$HOME"
+  # Wine's server makes its socket folder under TMPDIR and leaves it there
+  # when it ends: in the scratch folder, it goes with it.
+  export TMPDIR="$WINE_SCRATCH/tmp"
+  mkdir -p "$TMPDIR"
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts: nothing here needs .NET or a browser.
-  # No menu entries, shortcuts or file associations written by Wine either.
+  # No winemenubuilder: shortcuts made in the prefix stay there, and no menu
+  # entry or desktop file reaches a home folder.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
 

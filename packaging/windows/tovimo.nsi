@@ -1,5 +1,14 @@
-; The Windows installer: tovimo.exe and its uninstaller under Program Files\Tovimo,
-; a Start-menu shortcut and an entry in "Apps and features". /S runs it silently.
+; The Windows installer, in Chinese with the modern pages: welcome, for whom
+; (only when run with administrator rights), components (the desktop shortcut,
+; ticked), folder, progress, finish with "运行 Tovimo" ticked.
+;
+; For all users: Program Files\Tovimo, the common Start menu and desktop, the
+; "Apps and features" entry under HKLM. Just for the current user, the only
+; choice of a standard user (no UAC prompt): %LOCALAPPDATA%\Programs\Tovimo,
+; the user's Start menu and desktop, the entry under HKCU.
+; Silent: /S, with /AllUsers or /CurrentUser to choose; without either, the
+; scope of an earlier install, else all users when the rights allow.
+; Installing over an earlier install of that scope replaces it in its folder.
 ;
 ;   makensis -DVERSION=1.5.4 -DEXE=path\tovimo.exe -DICON=path\tovimo.ico
 ;            -DOUTFILE=path\tovimo-1.5.4-windows-x64-setup.exe tovimo.nsi
@@ -20,21 +29,38 @@ SetCompressor /SOLID lzma
 !insertmacro Required ICON
 !insertmacro Required OUTFILE
 
-!include LogicLib.nsh
-
 !define PRODUCT "Tovimo 小学数学出题机"
 !define PUBLISHER "Tovimo 开发组"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovimo"
-; The program's window title: while a window of this title is open, the
-; program runs and its files must not be replaced or removed.
+!define SHORTCUT "${PRODUCT}.lnk"
+; While the program's window is open, its files must not be replaced or
+; removed. Found by its class, whatever the running version; by this
+; version's title too.
+!define WINDOW_CLASS "TovimoMainWindow"
 !define WINDOW_TITLE "Tovimo-小学数学出题机v${VERSION}"
+
+; Both scopes, the for-whom page only with administrator rights, and the
+; folder and scope of an earlier install read back from its uninstall entry.
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR Tovimo
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME InstallLocation
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME InstallLocation
+!define MULTIUSER_INSTALLMODE_FUNCTION ScopeChosen
+!define MULTIUSER_INSTALLMODEPAGE_SHOWUSERNAME
+!define MULTIUSER_INIT_TEXT_ALLUSERSNOTPOSSIBLE \
+  "这个账户没有管理员权限，不能为本机所有用户安装。$\r$\n去掉 /AllUsers 只为自己安装，或请管理员来安装。"
+!include MultiUser.nsh
+!include MUI2.nsh
+!include LogicLib.nsh
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
-InstallDir "$PROGRAMFILES64\Tovimo"
-RequestExecutionLevel admin
+BrandingText "${PRODUCT} ${VERSION}"
 ManifestDPIAware true
 ShowInstDetails show
 ShowUninstDetails show
@@ -47,59 +73,138 @@ VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} 安装程序"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "© 2024 ${PUBLISHER}"
 
-LoadLanguageFile "${NSISDIR}\Contrib\Language files\SimpChinese.nlf"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "运行 Tovimo"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
+!insertmacro MUI_PAGE_FINISH
+
+!define MUI_UNCONFIRMPAGE_TEXT_TOP \
+  "将从下面的文件夹卸载 $(^NameDA)。$\r$\nC:\数学题 里已经生成的题目文件会保留，不会删除。"
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "SimpChinese"
 
 !macro RefuseWhileRunning what
-  FindWindow $0 "" "${WINDOW_TITLE}"
+  FindWindow $0 "${WINDOW_CLASS}"
+  ${If} $0 = 0
+    FindWindow $0 "" "${WINDOW_TITLE}"
+  ${EndIf}
   ${If} $0 <> 0
     MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} 正在运行，请先关闭它再${what}。" /SD IDOK
     Abort
   ${EndIf}
 !macroend
 
+; A folder given with /D=, which MultiUser.nsh would overwrite.
+Var FolderAsked
+
 Function .onInit
   SetRegView 64
-  SetShellVarContext all
+  StrCpy $FolderAsked $INSTDIR
+  !insertmacro MULTIUSER_INIT
   !insertmacro RefuseWhileRunning "安装"
 FunctionEnd
 
-Section "Tovimo"
+; Runs whenever the scope is set. An earlier install of this scope keeps its
+; folder; otherwise a folder given with /D= wins over the default.
+Function ScopeChosen
+  ${If} $MultiUser.InstDir == ""
+  ${AndIf} $FolderAsked != ""
+    StrCpy $INSTDIR $FolderAsked
+  ${EndIf}
+FunctionEnd
+
+; Upgrading replaces the files where they are: moving them would leave the
+; old folder behind.
+Function SkipFolderOnUpgrade
+  ${If} $MultiUser.InstDir != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Started from the finish page. Run by an administrator, the installer runs
+; elevated, and so would the program it starts; Explorer starts it as the
+; signed-in user instead, as a double click on the shortcut would.
+Function RunProgram
+  ${If} $MultiUser.Privileges == "Admin"
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\tovimo.exe"'
+  ${Else}
+    Exec '"$INSTDIR\tovimo.exe"'
+  ${EndIf}
+FunctionEnd
+
+Section "Tovimo" SecProgram
+  SectionIn RO
   SetOutPath "$INSTDIR"
   File "/oname=tovimo.exe" "${EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tovimo.exe" "" "$INSTDIR\tovimo.exe" 0
+  CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\tovimo.exe" "" "$INSTDIR\tovimo.exe" 0
 
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tovimo.exe,0"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "https://example.org/tovimo"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  SectionGetSize 0 $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; SHCTX: HKLM for all users, HKCU for the current user (SetShellVarContext).
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tovimo.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "https://example.org/tovimo"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  SectionGetSize ${SecProgram} $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+Section "桌面快捷方式" SecDesktop
+  CreateShortcut "$DESKTOP\${SHORTCUT}" "$INSTDIR\tovimo.exe" "" "$INSTDIR\tovimo.exe" 0
+SectionEnd
+
+; Unticked on an upgrade: the earlier install's desktop shortcut goes.
+Section "-" SecNoDesktop
+  ${IfNot} ${SectionIsSelected} ${SecDesktop}
+    Delete "$DESKTOP\${SHORTCUT}"
+  ${EndIf}
+SectionEnd
+
+; The scope is the one whose uninstall entry names this uninstaller's folder,
+; whoever runs it.
 Function un.onInit
   SetRegView 64
-  SetShellVarContext all
+  !insertmacro MULTIUSER_UNINIT
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    Call un.MultiUser.InstallMode.CurrentUser
+  ${ElseIf} $1 == $INSTDIR
+    ${If} $MultiUser.Privileges != "Admin"
+    ${AndIf} $MultiUser.Privileges != "Power"
+      MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} 是为本机所有用户安装的，需要管理员来卸载。" /SD IDOK
+      Quit
+    ${EndIf}
+    Call un.MultiUser.InstallMode.AllUsers
+  ${EndIf}
   !insertmacro RefuseWhileRunning "卸载"
 FunctionEnd
 
 ; Removes only what the installer put there; the workbooks in C:\数学题 stay.
 Section "Uninstall"
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${SHORTCUT}"
+  Delete "$DESKTOP\${SHORTCUT}"
   Delete "$INSTDIR\tovimo.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd
