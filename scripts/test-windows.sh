@@ -17,7 +17,7 @@ echo "test-windows: making a Wine prefix in $WINE_SCRATCH/prefix"
 wine_prefix_make "$WINE_SCRATCH/prefix"
 
 status=0
-ctest --test-dir build/windows --output-on-failure "$@" || status=$?
+ctest --test-dir build/windows --output-on-failure --timeout 600 "$@" || status=$?
 # Stopped before this script ends: the server's helpers would otherwise hold
 # the output of whoever runs this script open.
 wineserver -k || true
