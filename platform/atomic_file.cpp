@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ending_signals.hpp"
 #include "platform/system_cause.hpp"
 
 namespace tovimo {
@@ -69,9 +70,7 @@ mode_t current_umask() {
 //
 // A temporary file that has a name is removed when TERM, INT or HUP ends the
 // process, so an interrupted save leaves nothing behind. The handler only
-// reads fixed storage and calls unlink and raise, which are async-signal-safe.
-
-constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+// reads fixed storage and calls unlink, which is async-signal-safe.
 
 struct DoomedFile {
     enum : int { kFree, kFilling, kArmed };
@@ -83,54 +82,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // A few saves may run at once (one per thread); more go without the removal.
 std::array<DoomedFile, 4> g_doomed;
 
-extern "C" void remove_temporary_files_and_end(int signal) {
+void remove_temporary_files() {
     for (DoomedFile& file : g_doomed) {
         if (file.state.load() == DoomedFile::kArmed) ::unlink(file.path);
-    }
-    // SA_RESETHAND has put back the default action; the signal, raised again,
-    // ends the process as it would have without us.
-    ::raise(signal);
-}
-
-// The handlers stand while any save needs them. Only signals whose action is
-// the default (ending the process) get one: a process that ignores or handles
-// a signal itself keeps running, and so does its save.
-std::mutex g_handlers_mutex;
-int g_handler_users = 0;
-std::array<bool, kEndingSignals.size()> g_handler_installed{};
-
-void install_handlers() {
-    const std::lock_guard lock(g_handlers_mutex);
-    if (g_handler_users++ > 0) return;
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        struct sigaction current {};
-        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = remove_temporary_files_and_end;
-        ::sigemptyset(&action.sa_mask);
-        for (const int other : kEndingSignals) ::sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESETHAND;
-        g_handler_installed[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
-    }
-}
-
-void remove_handlers() {
-    const std::lock_guard lock(g_handlers_mutex);
-    if (--g_handler_users > 0) return;
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        if (!g_handler_installed[i]) continue;
-        g_handler_installed[i] = false;
-        // A handler the program has set meanwhile stays.
-        struct sigaction current {};
-        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
-            current.sa_handler != remove_temporary_files_and_end) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        ::sigemptyset(&action.sa_mask);
-        ::sigaction(kEndingSignals[i], &action, nullptr);
     }
 }
 
@@ -167,12 +121,12 @@ Status sync_folder(const std::string& folder) {
 
 // Keeps one named temporary file on the list that the handler removes.
 struct AtomicFile::Cleanup {
-    Cleanup() { install_handlers(); }
+    Cleanup() { hold_ending_signals(remove_temporary_files); }
     Cleanup(const Cleanup&) = delete;
     Cleanup& operator=(const Cleanup&) = delete;
     ~Cleanup() {
         forget();
-        remove_handlers();
+        release_ending_signals(remove_temporary_files);
     }
 
     void watch(const std::string& path) {

@@ -24,6 +24,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ending_signals.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/process_runner.hpp"
 #include "worksheet/text_fit.hpp"
@@ -254,8 +255,6 @@ int local_service_error(const char* socket_path) {
 // The handler only reads fixed storage and calls kill, waitpid, nanosleep,
 // getdents64, openat, unlinkat, close and raise, which are async-signal-safe.
 
-constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
-
 // Removes a folder and everything in it, with async-signal-safe calls only.
 void remove_tree_at(int parent, const char* name, int depth) {
     if (::unlinkat(parent, name, 0) == 0 || errno != EISDIR || depth > 32) return;
@@ -315,60 +314,13 @@ void end_group_now(int group) {
     }
 }
 
-extern "C" void tidy_up_print_and_end(int signal) {
-    const int saved_errno = errno;
+void tidy_up_prints() {
     for (auto& watch : g_watches) {
         if (watch.state.load() != OfficePrinter::SignalWatch::kTaken) continue;
         end_group_now(watch.group.load());
         for (std::size_t i = 0; i < watch.folders.size(); ++i) {
             if (watch.ready[i].load()) remove_tree_at(AT_FDCWD, watch.folders[i].data(), 0);
         }
-    }
-    errno = saved_errno;
-    // SA_RESETHAND has put back the default action; the signal, raised again,
-    // ends the program as it would have without us.
-    ::raise(signal);
-}
-
-// The handlers stand while any print needs them. Only signals whose action is
-// the default (ending the program) get one: a program that ignores or handles
-// a signal itself keeps running, and so does its print.
-std::mutex g_handlers_mutex;
-int g_handler_users = 0;
-std::array<bool, kEndingSignals.size()> g_handler_installed{};
-
-void install_handlers() {
-    const std::lock_guard lock(g_handlers_mutex);
-    if (g_handler_users++ > 0) return;
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        struct sigaction current {};
-        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = tidy_up_print_and_end;
-        ::sigemptyset(&action.sa_mask);
-        for (const int other : kEndingSignals) ::sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESETHAND;
-        g_handler_installed[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
-    }
-}
-
-void remove_handlers() {
-    const std::lock_guard lock(g_handlers_mutex);
-    if (--g_handler_users > 0) return;
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        if (!g_handler_installed[i]) continue;
-        g_handler_installed[i] = false;
-        // A handler set meanwhile (the workbook save's own) stays.
-        struct sigaction current {};
-        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
-            current.sa_handler != tidy_up_print_and_end) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        ::sigemptyset(&action.sa_mask);
-        ::sigaction(kEndingSignals[i], &action, nullptr);
     }
 }
 
@@ -418,7 +370,7 @@ void OfficePrinter::release_watch() {
     if (watch_ == nullptr) return;
     watch_->state.store(SignalWatch::kFree);
     watch_ = nullptr;
-    remove_handlers();
+    release_ending_signals(tidy_up_prints);
 }
 
 Status OfficePrinter::start_application() {
@@ -436,9 +388,9 @@ Status OfficePrinter::start_application() {
     if (ec) return Status::failure(with_reason("找不到临时文件夹", ec.message()));
 
     // The handlers stand before the folders exist.
-    install_handlers();
+    hold_ending_signals(tidy_up_prints);
     watch_ = take_watch();
-    if (watch_ == nullptr) remove_handlers();
+    if (watch_ == nullptr) release_ending_signals(tidy_up_prints);
     std::size_t index = 0;
     for (auto [folder, prefix] : {std::pair{&profile_dir_, "tovimo-office-profile-"},
                                   std::pair{&work_dir_, "tovimo-print-"}}) {
