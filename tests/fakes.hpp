@@ -18,6 +18,22 @@
 
 namespace tovimo::testing {
 
+// The lines of a text, as a box shows them.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 // A text box that keeps its text, as the window's boxes do.
 class FakeTextBox : public TextBox {
   public:

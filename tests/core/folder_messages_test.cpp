@@ -6,38 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "fakes.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::lines_of;
 using ::testing::StartsWith;
-
-// Columns of a UTF-8 line in the status box: a Chinese character or
-// full-width mark takes two.
-int columns(const std::string& line) {
-    int width = 0;
-    for (const unsigned char c : line) {
-        if (c < 0x80) {
-            ++width;
-        } else if (c >= 0xE0) {
-            width += 2;
-        } else if (c >= 0xC0) {
-            ++width;
-        }
-    }
-    return width;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 struct FolderRow {
     const char* name;
@@ -55,7 +35,7 @@ TEST_P(FolderBlocked, TheCauseNamesTheFileAndWhatToDoOnOneLine) {
     EXPECT_THAT(reason, HasSubstr("改名或移走"));
     EXPECT_EQ(reason.find('\n'), std::string::npos);
     const std::string line = "生成失败：" + reason;
-    EXPECT_LE(columns(line), 90) << line;
+    EXPECT_LE(display_columns(line), kStatusColumns) << line;
 }
 
 TEST_P(FolderBlocked, TheStartNoticeSaysTheSameCauseWithinTheStatusBox) {
@@ -64,7 +44,7 @@ TEST_P(FolderBlocked, TheStartNoticeSaysTheSameCauseWithinTheStatusBox) {
     ASSERT_EQ(lines.size(), 2u) << notice;  // the status box shows three
     EXPECT_EQ(lines[0], "题目无法保存：" + folder_blocked_reason(GetParam().folder));
     EXPECT_THAT(lines[1], HasSubstr("不必重新打开"));
-    for (const std::string& line : lines) EXPECT_LE(columns(line), 90) << line;
+    for (const std::string& line : lines) EXPECT_LE(display_columns(line), kStatusColumns) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderBlocked,
