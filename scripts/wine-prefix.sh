@@ -36,7 +36,8 @@ wine_scratch_begin() {
   mkdir -p "$HOME"
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts: nothing here needs .NET or a browser.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No menu entries or shortcuts written for the machine's desktop either.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
 
   # zh_CN.UTF-8 built into the scratch folder: Wine takes its code pages from
