@@ -123,6 +123,10 @@ enum class Registration {
     user_name,
     // As user_name, the name holding only CurVer, its versioned name.
     user_name_through_cur_ver,
+    // The machine's name left pointing to a class that is gone, the user's
+    // name to the class that is there: creating by name fails with
+    // REGDB_E_CLASSNOTREG here, where the user's name is not looked at.
+    stale_machine_name,
     // Name and class machine-wide, the class with no program to start.
     no_server,
     // As no_server, with the program already running, opened by the user.
@@ -279,6 +283,8 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
     // Software\Classes only, not in the user's.
     static inline const std::wstring kClasses = L"Software\\Classes\\";
     static inline const std::wstring kVersion = L".12";
+    // A class of an uninstalled program: registered nowhere.
+    static inline const std::wstring kGoneClass = L"{6C0D7A51-3A1E-4C52-9B1F-2E5D40A7C1FF}";
 
     void register_as(const standin::Identity& identity) const {
         auto set = [](HKEY root, const std::wstring& key, const wchar_t* name,
@@ -298,6 +304,11 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
                     identity.clsid_text);
                 break;
             case Registration::user_name:
+                set(HKEY_CURRENT_USER, kClasses + prog_id + L"\\CLSID", nullptr,
+                    identity.clsid_text);
+                break;
+            case Registration::stale_machine_name:
+                set(HKEY_LOCAL_MACHINE, kClasses + prog_id + L"\\CLSID", nullptr, kGoneClass);
                 set(HKEY_CURRENT_USER, kClasses + prog_id + L"\\CLSID", nullptr,
                     identity.clsid_text);
                 break;
@@ -420,6 +431,15 @@ INSTANTIATE_TEST_SUITE_P(
                 join({started("ET.Application"), kOpened, kPrinted, kQuit}),
                 true,
                 Registration::user_name_through_cur_ver,
+                L"DisplayAlerts"},
+            Row{"WpsNameForTheUserBesideAStaleMachineName",
+                {kKet},
+                L"",
+                0,
+                kPrinting,
+                join({started("KET.Application"), kOpened, kPrinted, kQuit}),
+                true,
+                Registration::stale_machine_name,
                 L"DisplayAlerts"},
             // A class with no program to start: nothing Windows can start,
             // unless the user has it open.
