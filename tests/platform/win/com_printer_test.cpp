@@ -140,8 +140,9 @@ struct Row {
     int already_open;                      // workbooks the program holds when it comes
     std::string t1_after_confirmation;
     std::vector<std::string> calls;  // the stand-in's log, in order
-    // Rows that need a program of its own: a hang would hang the printer's
-    // own thread in process, and a class is created by class as a program.
+    // Rows for the program of its own only: a hang would hang the printer's
+    // own thread in process, and a class found in the registry is started
+    // as a program only.
     bool own_program_only = false;
     Registration registration = Registration::machine;
     const wchar_t* lacks = L"";  // members the stand-in lacks, as WPS
