@@ -41,7 +41,8 @@ class WorkbookPrinter {
 // Command of the print button: prints the workbook saved last, or asks the user
 // to generate one first. t1 ends with "文件打印中..." only when the printer took
 // the job (followed by the printer's note, if it has one); a failing step adds
-// one line "打印失败：" + why instead.
+// one line "打印失败：" + why instead (and a second line where the message says
+// on its own what to do).
 void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer);
 
 }  // namespace tovimo

@@ -27,11 +27,52 @@ namespace tovimo {
 
 namespace {
 
-// Excel first; WPS registers its spreadsheet under these two.
-constexpr std::array<const wchar_t*, 3> kProgIds = {L"Excel.Application", L"KET.Application",
-                                                    L"ET.Application"};
-constexpr std::string_view kNothingRegistered =
-    "找不到 WPS 或 Office（没有 Excel.Application、KET.Application、ET.Application）";
+// A spreadsheet program as COM knows it, and as a teacher knows it.
+struct Program {
+    const wchar_t* prog_id;
+    std::string_view shown;  // the program's name on screen
+    std::string_view suite;  // what to install again
+};
+
+// Excel first; WPS registers its spreadsheet under the other two.
+constexpr std::array<Program, 3> kPrograms = {{
+    {L"Excel.Application", "Excel", "Office"},
+    {L"KET.Application", "WPS 表格", "WPS"},
+    {L"ET.Application", "WPS 表格", "WPS"},
+}};
+
+// Two lines: t1 holds three, the first the line of the saved file.
+constexpr std::string_view kNothingInstalled =
+    "这台电脑上找不到 WPS 或 Office 的表格程序\n"
+    "请安装 WPS 或 Office 后再点打印，或到 C:\\数学题 打开上面这个文件，手动打印";
+
+// Registered, but with no program for Windows to start, and not running.
+std::string incomplete(const Program& program) {
+    const std::string shown(program.shown);
+    return "找到了 " + shown + "，但它装得不完整，Windows 无法启动它\n请先打开 " + shown +
+           "，再点打印；或重新安装 " + std::string(program.suite);
+}
+
+// What the print turns off on an instance of its own, and how the step is
+// named when the program stops answering there.
+struct Setting {
+    const wchar_t* name;
+    std::string_view verb;
+    std::string_view what;
+};
+constexpr std::array<Setting, 2> kSettings = {{
+    {L"Visible", "无法隐藏", "的窗口"},
+    {L"DisplayAlerts", "无法关闭", "的提示框"},
+}};
+
+// Codes that say the name or class is not (fully) registered, as opposed to
+// a program that is registered but failed to start.
+constexpr std::array<HRESULT, 5> kNotRegistered = {
+    CO_E_CLASSSTRING, REGDB_E_CLASSNOTREG, REGDB_E_KEYMISSING, REGDB_E_READREGDB, CO_E_APPNOTFOUND};
+
+bool not_registered(HRESULT hr) {
+    return std::find(kNotRegistered.begin(), kNotRegistered.end(), hr) != kNotRegistered.end();
+}
 
 // t1 is 90 columns wide; the longest prefix daying puts before a message is
 // "打印后清理失败：" (16 columns), so a message this wide still fits one line.
@@ -215,6 +256,51 @@ DWORD process_of(IDispatch* application) {
     return process == GetCurrentProcessId() ? 0 : process;
 }
 
+// The classes `name` is registered for in the user's and then the machine's
+// Software\Classes, each also through CurVer, its versioned name. COM itself
+// may not find them: a name registered for the user only where it looks in
+// the machine's classes, a name that holds only CurVer. (Names are shared by
+// the 32-bit and 64-bit views of the registry; only classes are split.)
+std::vector<CLSID> registered_classes(const std::wstring& name) {
+    auto read = [](HKEY root, const std::wstring& key) -> std::wstring {
+        wchar_t text[256];
+        DWORD size = sizeof text;
+        if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &size) !=
+            ERROR_SUCCESS) {
+            return {};
+        }
+        return text;
+    };
+    std::vector<CLSID> classes;
+    auto add = [&](const std::wstring& text) {
+        CLSID clsid;
+        if (text.empty() || FAILED(CLSIDFromString(text.c_str(), &clsid))) return;
+        if (std::find(classes.begin(), classes.end(), clsid) == classes.end()) {
+            classes.push_back(clsid);
+        }
+    };
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const std::wstring key = L"Software\\Classes\\" + name;
+        add(read(root, key + L"\\CLSID"));
+        if (const std::wstring versioned = read(root, key + L"\\CurVer"); !versioned.empty()) {
+            add(read(root, L"Software\\Classes\\" + versioned + L"\\CLSID"));
+        }
+    }
+    return classes;
+}
+
+// The application of this class that is running, as it stands in the
+// running object table; nothing where none runs.
+Dispatch running_application(const CLSID& clsid) {
+    IUnknown* running = nullptr;
+    if (FAILED(GetActiveObject(clsid, nullptr, &running)) || !running) return nullptr;
+    IDispatch* application = nullptr;
+    const HRESULT hr =
+        running->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&application));
+    running->Release();
+    return SUCCEEDED(hr) ? Dispatch(application) : nullptr;
+}
+
 void end_process(DWORD process) {
     if (HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
         TerminateProcess(handle, 1);
@@ -372,47 +458,81 @@ Status ComPrinter::start_application() {
             return failed("无法使用 COM", failure_of(apartment_->joined()));
         }
 
-        // The first program that is registered and starts; where none
-        // starts, the first one's reason.
-        std::optional<Status> first_failure;
-        for (const wchar_t* prog_id : kProgIds) {
+        // The first program that is registered and starts, by name.
+        std::optional<Status> first_failure;     // a registered program that did not start
+        const Program* unstartable = nullptr;    // registered, with nothing to start
+        bool users_own = false;                  // the user's running program
+        std::vector<const Program*> unresolved;  // names COM did not take
+        for (const Program& program : kPrograms) {
             CLSID clsid;
-            if (FAILED(CLSIDFromProgID(prog_id, &clsid))) continue;
-            IDispatch* object = nullptr;
-            const HRESULT hr =
-                CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_SERVER,
-                                 IID_IDispatch, reinterpret_cast<void**>(&object));
-            if (SUCCEEDED(hr) && object) {
-                s.application.reset(object);
-                s.name = win::narrow(prog_id);
-                break;
+            HRESULT hr = CLSIDFromProgID(program.prog_id, &clsid);
+            if (SUCCEEDED(hr)) {
+                IDispatch* object = nullptr;
+                hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_SERVER,
+                                      IID_IDispatch, reinterpret_cast<void**>(&object));
+                if (SUCCEEDED(hr) && object) {
+                    s.application.reset(object);
+                    s.name = win::narrow(program.prog_id);
+                    break;
+                }
             }
-            if (!first_failure)
-                first_failure = failed("无法启动 " + win::narrow(prog_id), failure_of(hr));
+            if (not_registered(hr)) {
+                unresolved.push_back(&program);
+            } else if (!first_failure) {
+                first_failure = failed("无法启动 " + win::narrow(program.prog_id), failure_of(hr));
+            }
         }
+
+        // Where no name worked, the classes as the registry holds them, as a
+        // program of their own. A class with no program registered to start
+        // can still be reached while it runs: the user's own, opened by hand.
+        for (const Program* program : unresolved) {
+            for (const CLSID& clsid : registered_classes(program->prog_id)) {
+                if (s.application) break;
+                IDispatch* object = nullptr;
+                const HRESULT hr =
+                    CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&object));
+                if (SUCCEEDED(hr) && object) {
+                    s.application.reset(object);
+                } else if (not_registered(hr)) {
+                    s.application = running_application(clsid);
+                    users_own = s.application != nullptr;
+                    if (!users_own && !unstartable) unstartable = program;
+                } else if (!first_failure) {
+                    first_failure =
+                        failed("无法启动 " + win::narrow(program->prog_id), failure_of(hr));
+                }
+                if (s.application) s.name = win::narrow(program->prog_id);
+            }
+        }
+
         if (!s.application) {
-            return first_failure ? *first_failure
-                                 : Status::failure(std::string(kNothingRegistered));
+            if (first_failure) return *first_failure;
+            if (unstartable) return Status::failure(incomplete(*unstartable));
+            return Status::failure(std::string(kNothingInstalled));
         }
 
         // A new instance holds no workbook. One that does is the user's
         // running program, handed over instead of a new one: hiding it and
         // quitting it with its dialogs off would throw away their unsaved
         // work, so it is left as it is and only our workbook is closed.
-        if (open_workbooks(s.application.get()) > 0) return Status::success();
+        if (users_own || open_workbooks(s.application.get()) > 0) return Status::success();
         s.own_instance = true;
         t_watch->process = process_of(s.application.get());
 
-        if (const auto failure =
-                call(s.application.get(), L"Visible", DISPATCH_PROPERTYPUT, {boolean(false)})) {
-            return failed("无法隐藏 " + s.name + " 的窗口", *failure);
-        }
-        // A hidden instance must never wait for a click on a dialog nobody
-        // sees. A program without this property shows none to turn off.
-        if (const auto failure =
-                call(s.application.get(), L"DisplayAlerts", DISPATCH_PROPERTYPUT, {boolean(false)});
-            failure && failure->hr != DISP_E_UNKNOWNNAME && failure->hr != DISP_E_MEMBERNOTFOUND) {
-            return failed("无法关闭 " + s.name + " 的提示框", *failure);
+        // Hidden, and without dialogs, so that nothing waits for a click
+        // nobody sees. WPS, also when it answers to "Excel.Application",
+        // lacks some of these: the print goes on without them, unless the
+        // program stopped answering.
+        for (const Setting& setting : kSettings) {
+            const auto failure =
+                call(s.application.get(), setting.name, DISPATCH_PROPERTYPUT, {boolean(false)});
+            if (failure && t_watch->ended) {
+                return failed(
+                    std::string(setting.verb) + " " + s.name + " " + std::string(setting.what),
+                    *failure);
+            }
         }
         return Status::success();
     });

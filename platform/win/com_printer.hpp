@@ -14,10 +14,14 @@ namespace tovimo {
 //
 // start_application creates a new instance of "Excel.Application", or where
 // Excel is not installed of WPS's "KET.Application" then "ET.Application", and
-// hides it with its dialogs turned off, so nothing can wait unseen for a click.
-// An instance that comes up holding workbooks is the user's own running
-// program: it is used as it is and never quit, so their open work stays
-// untouched.
+// hides it with its dialogs turned off, so nothing can wait unseen for a click;
+// WPS lacks some of these settings, and the print goes on without them. Where
+// COM takes none of the names, the classes the registry holds for them, the
+// user's and the machine's, are created as programs of their own; a class with
+// no program to start is used where it already runs (the running object
+// table). An instance that comes up holding workbooks, or that was already
+// running, is the user's own program: it is used as it is and never hidden or
+// quit, so their open work stays untouched.
 //
 // Every COM call runs on a thread of this printer's own (its own apartment);
 // each step waits there for its result. A step that takes longer than

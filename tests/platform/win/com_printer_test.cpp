@@ -111,6 +111,28 @@ std::wstring folder_of_this_program() {
     return folder.substr(0, folder.find_last_of(L"\\/"));
 }
 
+// Where the stand-in's registration lies, in this prefix's registry.
+enum class Registration {
+    // The name and the class machine-wide, as an installer run as
+    // administrator writes them.
+    machine,
+    // The name for the user only (HKCU\Software\Classes), as recent WPS
+    // writes it. Wine's COM looks names up in the machine's classes only, so
+    // creating by name fails here and the class is found in the registry; the
+    // class itself stays machine-wide, where Wine can start it.
+    user_name,
+    // As user_name, the name holding only CurVer, its versioned name.
+    user_name_through_cur_ver,
+    // The machine's name left pointing to a class that is gone, the user's
+    // name to the class that is there: creating by name fails with
+    // REGDB_E_CLASSNOTREG here, where the user's name is not looked at.
+    stale_machine_name,
+    // Name and class machine-wide, the class with no program to start.
+    no_server,
+    // As no_server, with the program already running, opened by the user.
+    no_server_running,
+};
+
 struct Row {
     const char* name;
     std::vector<std::wstring> registered;  // identifiers the stand-in is registered under
@@ -118,7 +140,12 @@ struct Row {
     int already_open;                      // workbooks the program holds when it comes
     std::string t1_after_confirmation;
     std::vector<std::string> calls;  // the stand-in's log, in order
-    bool own_program_only = false;   // a hang would hang the printer's own thread in process
+    // Rows for the program of its own only: a hang would hang the printer's
+    // own thread in process, and a class found in the registry is started
+    // as a program only.
+    bool own_program_only = false;
+    Registration registration = Registration::machine;
+    const wchar_t* lacks = L"";  // members the stand-in lacks, as WPS
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -148,12 +175,61 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
         SetEnvironmentVariableW(standin::kFailVariable, row().fail);
         SetEnvironmentVariableW(standin::kOpenVariable,
                                 std::to_wstring(row().already_open).c_str());
+        SetEnvironmentVariableW(standin::kLacksVariable, row().lacks);
+        if (row().own_program_only && server() == Server::in_process) return;
 
         for (const auto& identity : standin::kIdentities) {
             for (const auto& prog_id : row().registered) {
                 if (prog_id == identity.prog_id) register_as(identity);
             }
         }
+        if (row().registration == Registration::no_server_running) {
+            for (const auto& identity : standin::kIdentities) {
+                if (identity.prog_id == row().registered.at(0)) start_users_program(identity);
+            }
+        }
+    }
+
+    // The program the user opened: running until the row is done with it.
+    void start_users_program(const standin::Identity& identity) {
+        const std::wstring stop_name =
+            L"tovimo-standin-stop-" + std::to_wstring(GetCurrentProcessId());
+        stop_ = CreateEventW(nullptr, TRUE, FALSE, stop_name.c_str());
+        ASSERT_NE(stop_, nullptr);
+        SetEnvironmentVariableW(standin::kStopVariable, stop_name.c_str());
+        std::wstring command = L"\"" + folder_of_this_program() +
+                               L"\\standin_office_server.exe\" " + identity.prog_id + L" " +
+                               standin::kRunningArgument;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process));
+        CloseHandle(process.hThread);
+        users_program_ = process.hProcess;
+        // Running once its application stands in the running object table.
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        bool up = false;
+        for (int tries = 0; tries < 200 && !up; ++tries) {
+            IUnknown* running = nullptr;
+            up = SUCCEEDED(GetActiveObject(identity.clsid, nullptr, &running));
+            if (up) running->Release();
+            if (!up && WaitForSingleObject(users_program_, 50) != WAIT_TIMEOUT) break;
+        }
+        CoUninitialize();
+        ASSERT_TRUE(up) << "the user's program did not come up";
+    }
+
+    // The user's program is still running after the print; then it is
+    // closed, as the user would.
+    void expect_users_program_left_running_then_stop() {
+        if (!users_program_) return;
+        EXPECT_EQ(WaitForSingleObject(users_program_, 0), WAIT_TIMEOUT)
+            << "the print ended the user's program";
+        SetEvent(stop_);
+        EXPECT_EQ(WaitForSingleObject(users_program_, 60000), WAIT_OBJECT_0);
+        CloseHandle(users_program_);
+        users_program_ = nullptr;
     }
 
     // Waits for every server program the row started to end: a printer that
@@ -170,13 +246,24 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
     }
 
     void TearDown() override {
-        for (const auto& identity : standin::kIdentities) {
-            RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kClasses + identity.prog_id).c_str());
-            RegDeleteTreeW(HKEY_LOCAL_MACHINE,
-                           (kClasses + L"CLSID\\" + identity.clsid_text).c_str());
+        if (users_program_) {
+            SetEvent(stop_);
+            WaitForSingleObject(users_program_, 60000);
+            CloseHandle(users_program_);
         }
-        for (const wchar_t* name : {standin::kLogVariable, standin::kPidsVariable,
-                                    standin::kFailVariable, standin::kOpenVariable}) {
+        if (stop_) CloseHandle(stop_);
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            for (const auto& identity : standin::kIdentities) {
+                const std::wstring prog_id = identity.prog_id;
+                for (const std::wstring& key : {prog_id, prog_id + kVersion,
+                                                L"CLSID\\" + std::wstring(identity.clsid_text)}) {
+                    RegDeleteTreeW(root, (kClasses + key).c_str());
+                }
+            }
+        }
+        for (const wchar_t* name :
+             {standin::kLogVariable, standin::kPidsVariable, standin::kFailVariable,
+              standin::kOpenVariable, standin::kLacksVariable, standin::kStopVariable}) {
             SetEnvironmentVariableW(name, nullptr);
         }
         DeleteFileW(log_.c_str());
@@ -192,29 +279,65 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
     }
 
   private:
-    // The class registration as the installers of Excel and WPS write it.
-    // Machine-wide, in this private prefix: Wine looks classes up there only,
-    // not in the user's Software\Classes.
+    // The class registration as the installers of Excel and WPS write it,
+    // where the row says. Wine's COM finds names and classes in the machine's
+    // Software\Classes only, not in the user's.
     static inline const std::wstring kClasses = L"Software\\Classes\\";
+    static inline const std::wstring kVersion = L".12";
+    // A class of an uninstalled program: registered nowhere.
+    static inline const std::wstring kGoneClass = L"{6C0D7A51-3A1E-4C52-9B1F-2E5D40A7C1FF}";
 
     void register_as(const standin::Identity& identity) const {
-        auto set = [](const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-            ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, REG_SZ, value.c_str(),
+        auto set = [](HKEY root, const std::wstring& key, const wchar_t* name,
+                      const std::wstring& value) {
+            ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), name, REG_SZ, value.c_str(),
                                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
                       ERROR_SUCCESS);
         };
         const std::wstring folder = folder_of_this_program();
+        const std::wstring prog_id = identity.prog_id;
         const std::wstring clsid_key = kClasses + L"CLSID\\" + identity.clsid_text;
-        set(kClasses + identity.prog_id + L"\\CLSID", nullptr, identity.clsid_text);
+        switch (row().registration) {
+            case Registration::machine:
+            case Registration::no_server:
+            case Registration::no_server_running:
+                set(HKEY_LOCAL_MACHINE, kClasses + prog_id + L"\\CLSID", nullptr,
+                    identity.clsid_text);
+                break;
+            case Registration::user_name:
+                set(HKEY_CURRENT_USER, kClasses + prog_id + L"\\CLSID", nullptr,
+                    identity.clsid_text);
+                break;
+            case Registration::stale_machine_name:
+                set(HKEY_LOCAL_MACHINE, kClasses + prog_id + L"\\CLSID", nullptr, kGoneClass);
+                set(HKEY_CURRENT_USER, kClasses + prog_id + L"\\CLSID", nullptr,
+                    identity.clsid_text);
+                break;
+            case Registration::user_name_through_cur_ver:
+                set(HKEY_CURRENT_USER, kClasses + prog_id + L"\\CurVer", nullptr,
+                    prog_id + kVersion);
+                set(HKEY_CURRENT_USER, kClasses + prog_id + kVersion + L"\\CLSID", nullptr,
+                    identity.clsid_text);
+                break;
+        }
+        set(HKEY_LOCAL_MACHINE, clsid_key, nullptr, prog_id);
+        if (row().registration == Registration::no_server ||
+            row().registration == Registration::no_server_running) {
+            return;
+        }
         if (server() == Server::in_process) {
-            set(clsid_key + L"\\InprocServer32", nullptr, folder + L"\\standin_office.dll");
-            set(clsid_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+            set(HKEY_LOCAL_MACHINE, clsid_key + L"\\InprocServer32", nullptr,
+                folder + L"\\standin_office.dll");
+            set(HKEY_LOCAL_MACHINE, clsid_key + L"\\InprocServer32", L"ThreadingModel",
+                L"Apartment");
         } else {
-            set(clsid_key + L"\\LocalServer32", nullptr,
-                L"\"" + folder + L"\\standin_office_server.exe\" " + identity.prog_id);
+            set(HKEY_LOCAL_MACHINE, clsid_key + L"\\LocalServer32", nullptr,
+                L"\"" + folder + L"\\standin_office_server.exe\" " + prog_id);
         }
     }
 
+    HANDLE stop_ = nullptr;
+    HANDLE users_program_ = nullptr;
     std::wstring folder_;
     std::wstring log_;
     std::wstring pids_;
@@ -232,6 +355,7 @@ TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
         ComPrinter printer(kStepLimit);
         daying(state, t1, printer);
     }
+    expect_users_program_left_running_then_stop();
     expect_servers_ended();
 
     EXPECT_EQ(t1.text, with_windows_texts(kConfirmation + row().t1_after_confirmation));
@@ -255,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 L"",
                 0,
-                "\n打印失败：找不到 WPS 或 Office（没有 Excel.Application、KET.Application、"
-                "ET.Application）",
+                "\n打印失败：这台电脑上找不到 WPS 或 Office 的表格程序\n"
+                "请安装 WPS 或 Office 后再点打印，或到 C:\\数学题 打开上面这个文件，手动打印",
                 {}},
             Row{"OnlyWpsKet",
                 {kKet},
@@ -270,6 +394,74 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 kPrinting,
                 join({started("ET.Application"), kOpened, kPrinted, kQuit})},
+            // WPS that answers to Excel's name and lacks some of its members:
+            // the print goes on without hiding or turning off dialogs.
+            Row{"ExcelNameIsWpsWithoutDisplayAlerts",
+                {kExcel},
+                L"",
+                0,
+                kPrinting,
+                join({started("Excel.Application"), kOpened, kPrinted, kQuit}),
+                false,
+                Registration::machine,
+                L"DisplayAlerts"},
+            Row{"ExcelNameIsWpsWithoutVisibleOrDisplayAlerts",
+                {kExcel},
+                L"",
+                0,
+                kPrinting,
+                join({started("Excel.Application"), kOpened, kPrinted, kQuit}),
+                false,
+                Registration::machine,
+                L"Visible DisplayAlerts"},
+            // WPS registered for the user only: its class found in the registry.
+            Row{"WpsNameForTheUserOnly",
+                {kKet},
+                L"",
+                0,
+                kPrinting,
+                join({started("KET.Application"), kOpened, kPrinted, kQuit}),
+                true,
+                Registration::user_name,
+                L"DisplayAlerts"},
+            Row{"WpsNameForTheUserOnlyThroughCurVer",
+                {kEt},
+                L"",
+                0,
+                kPrinting,
+                join({started("ET.Application"), kOpened, kPrinted, kQuit}),
+                true,
+                Registration::user_name_through_cur_ver,
+                L"DisplayAlerts"},
+            Row{"WpsNameForTheUserBesideAStaleMachineName",
+                {kKet},
+                L"",
+                0,
+                kPrinting,
+                join({started("KET.Application"), kOpened, kPrinted, kQuit}),
+                true,
+                Registration::stale_machine_name,
+                L"DisplayAlerts"},
+            // A class with no program to start: nothing Windows can start,
+            // unless the user has it open.
+            Row{"WpsClassWithoutProgram",
+                {kKet},
+                L"",
+                0,
+                "\n打印失败：找到了 WPS 表格，但它装得不完整，Windows 无法启动它\n"
+                "请先打开 WPS 表格，再点打印；或重新安装 WPS",
+                {},
+                true,
+                Registration::no_server},
+            Row{"WpsClassWithoutProgramOpenedByTheUser",
+                {kKet},
+                L"",
+                0,
+                kPrinting,
+                join({{"create KET.Application"}, kOpened, kPrinted, {"release Application"}}),
+                true,
+                Registration::no_server_running,
+                L"DisplayAlerts"},
             Row{"WillNotStart",
                 {kExcel},
                 L"create",

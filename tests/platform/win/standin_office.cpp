@@ -55,6 +55,13 @@ std::wstring shown(const VARIANT& v) {
     return L"vt" + std::to_wstring(v.vt);
 }
 
+// Whether the program, as WPS, lacks this member: it knows the name but
+// cannot run it.
+bool lacks(const std::wstring& member) {
+    std::wstring listed = L" " + variable(kLacksVariable) + L" ";
+    return listed.find(L" " + member + L" ") != std::wstring::npos;
+}
+
 // How a member fails when told to: Excel raises its own errors for a file it
 // cannot open or print, with a description; a server that died shows as an
 // RPC code, one that Windows has a text for and one that it has none for.
@@ -189,6 +196,7 @@ class Object : public Counted<IDispatch, IID_IDispatch> {
         }
         log(line);
 
+        if (lacks(member.name)) return DISP_E_MEMBERNOTFOUND;
         const std::wstring fail_at = variable(kFailVariable);
         if (fail_at == member.name) return fail(member.name, exception);
         // A program that never answers, as behind a dialog nobody sees.
@@ -355,6 +363,35 @@ void note_process_id() {
 
 }  // namespace
 
+// The user's own program, opened by hand: its application stands in the
+// running object table until the test sets the stop event.
+int run_as_users_program(const Identity& served) {
+    const HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, variable(kStopVariable).c_str());
+    if (!stop) return 3;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    auto* application = new Application(served.prog_id);
+    DWORD cookie = 0;
+    const HRESULT hr =
+        RegisterActiveObject(application, served.clsid, ACTIVEOBJECT_STRONG, &cookie);
+    if (SUCCEEDED(hr)) {
+        for (;;) {
+            const DWORD woken = MsgWaitForMultipleObjects(1, &stop, FALSE, INFINITE, QS_ALLINPUT);
+            if (woken == WAIT_OBJECT_0) break;
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        RevokeActiveObject(cookie, nullptr);
+    }
+    g_served = nullptr;
+    application->Release();
+    CoUninitialize();
+    CloseHandle(stop);
+    return SUCCEEDED(hr) ? 0 : 1;
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -362,10 +399,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     for (const Identity& identity : kIdentities) {
         if (count > 1 && _wcsicmp(arguments[1], identity.prog_id) == 0) served = &identity;
     }
+    const bool running = count > 2 && _wcsicmp(arguments[2], kRunningArgument) == 0;
     LocalFree(arguments);
     if (!served) return 2;
 
     note_process_id();
+    if (running) return run_as_users_program(*served);
     g_main_thread = GetCurrentThreadId();
     g_served = end_serving;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

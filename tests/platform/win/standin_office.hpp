@@ -12,8 +12,16 @@
 // "create Excel.Application" for that identifier only), or a member name such
 // as "Open" or "Quit"; "hang PrintOut" makes that call never return. With
 // kOpenVariable set to a number the application comes up holding that many
-// workbooks, as a program the user has open. The server program notes its
-// process id in the file kPidsVariable names.
+// workbooks, as a program the user has open. kLacksVariable lists members,
+// blank-separated, that the application knows by name but fails with
+// DISP_E_MEMBERNOTFOUND, as WPS does under Excel's name ("Visible
+// DisplayAlerts"). The server program notes its process id in the file
+// kPidsVariable names.
+//
+// Started by hand as "standin_office_server.exe <identifier> -Running", the
+// server program stands for the spreadsheet the user opened: it puts its
+// application in the running object table only, registers no class, and runs
+// until the event kStopVariable names is set.
 
 #include <guiddef.h>
 
@@ -23,6 +31,9 @@ inline constexpr wchar_t kLogVariable[] = L"TOVIMO_STANDIN_LOG";
 inline constexpr wchar_t kFailVariable[] = L"TOVIMO_STANDIN_FAIL";
 inline constexpr wchar_t kOpenVariable[] = L"TOVIMO_STANDIN_OPEN";
 inline constexpr wchar_t kPidsVariable[] = L"TOVIMO_STANDIN_PIDS";
+inline constexpr wchar_t kLacksVariable[] = L"TOVIMO_STANDIN_LACKS";
+inline constexpr wchar_t kStopVariable[] = L"TOVIMO_STANDIN_STOP";
+inline constexpr wchar_t kRunningArgument[] = L"-Running";
 
 // One class per identifier it stands in for, so the log says which was created.
 struct Identity {
