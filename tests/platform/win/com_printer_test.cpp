@@ -159,7 +159,22 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
     const Row& row() const { return std::get<0>(GetParam()); }
     Server server() const { return std::get<1>(GetParam()); }
 
+    // The stand-in's names and classes gone from the prefix, for the user and
+    // the machine; also at the start, after a run that was ended midway.
+    static void forget_registrations() {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            for (const auto& identity : standin::kIdentities) {
+                const std::wstring prog_id = identity.prog_id;
+                for (const std::wstring& key : {prog_id, prog_id + kVersion,
+                                                L"CLSID\\" + std::wstring(identity.clsid_text)}) {
+                    RegDeleteTreeW(root, (kClasses + key).c_str());
+                }
+            }
+        }
+    }
+
     void SetUp() override {
+        forget_registrations();
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         folder_ = std::wstring(temp) + L"tovimo-com-" + std::to_wstring(GetCurrentProcessId());
@@ -252,15 +267,7 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
             CloseHandle(users_program_);
         }
         if (stop_) CloseHandle(stop_);
-        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-            for (const auto& identity : standin::kIdentities) {
-                const std::wstring prog_id = identity.prog_id;
-                for (const std::wstring& key : {prog_id, prog_id + kVersion,
-                                                L"CLSID\\" + std::wstring(identity.clsid_text)}) {
-                    RegDeleteTreeW(root, (kClasses + key).c_str());
-                }
-            }
-        }
+        forget_registrations();
         for (const wchar_t* name :
              {standin::kLogVariable, standin::kPidsVariable, standin::kFailVariable,
               standin::kOpenVariable, standin::kLacksVariable, standin::kStopVariable}) {

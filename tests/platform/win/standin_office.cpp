@@ -419,10 +419,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        CoRevokeClassObject(cookie);
     }
-    CoUninitialize();
-    return SUCCEEDED(hr) ? 0 : 1;
+    // Ended as a real server ends once its last client has gone: at once. An
+    // orderly CoRevokeClassObject and CoUninitialize would wait for the
+    // client's release of the factory, which no message loop serves any
+    // more; Wine then hangs in RpcServerUnregisterIf.
+    ExitProcess(SUCCEEDED(hr) ? 0 : 1);
 }
 
 #else
