@@ -350,7 +350,12 @@ namespace {
 
 DWORD g_main_thread = 0;
 
-void end_serving() { PostThreadMessageW(g_main_thread, WM_QUIT, 0, 0); }
+// Asked from within a client's call: the answer to that call, and the
+// client's release of what it holds, still have to go out. Serving goes on
+// a moment longer, then ends.
+constexpr UINT kEndSoon = WM_APP + 1;
+void end_serving() { PostThreadMessageW(g_main_thread, kEndSoon, 0, 0); }
+void CALLBACK end_now(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
 void note_process_id() {
     const std::wstring path = variable(kPidsVariable);
@@ -416,14 +421,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (SUCCEEDED(hr)) {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.hwnd == nullptr && message.message == kEndSoon) {
+                SetTimer(nullptr, 0, 500, end_now);
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
-    // Ended as a real server ends once its last client has gone: at once. An
-    // orderly CoRevokeClassObject and CoUninitialize would wait for the
-    // client's release of the factory, which no message loop serves any
-    // more; Wine then hangs in RpcServerUnregisterIf.
+    // Ended as a real server ends once its clients have gone: without an
+    // orderly CoRevokeClassObject and CoUninitialize, in which Wine may hang
+    // (RpcServerUnregisterIf) waiting for a call no message loop serves.
     ExitProcess(SUCCEEDED(hr) ? 0 : 1);
 }
 
