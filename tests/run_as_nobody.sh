@@ -14,6 +14,11 @@ if [ $# -ge 2 ]; then
   TOVIMO_EXECUTABLE="$dir/$(basename "$2")"
   export TOVIMO_EXECUTABLE
 fi
+# A runtime folder of its own, so Qt makes none under /tmp that stays behind.
+XDG_RUNTIME_DIR="$dir/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+chown 65534:65534 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
 cd /tmp
 status=0
 setpriv --reuid=65534 --regid=65534 --clear-groups "$test_program" || status=$?
