@@ -46,13 +46,14 @@ wine "$exe" in10_jia >/dev/null || fail "the second generation failed"
 
 # Saves that fail say so with the system's reason and leave no temporary file:
 # a folder standing at the workbook's name, a file standing at the folder's.
+# failing_save WHAT [HEAD]: the status line starts with HEAD and gives a cause.
 failing_save() {
   set +e
   out="$(wine "$exe" in10_jia)"
   code=$?
   set -e
   [ "$code" -eq 1 ] || fail "$1: tovimo-generate.exe ended with $code, not 1"
-  head="生成失败：无法保存 C:/数学题/10以内加法100题.xlsx："
+  head="${2:-生成失败：无法保存 C:/数学题/10以内加法100题.xlsx：}"
   line="$(echo "$out" | head -n1)"
   case "$line" in
     "$head"*[!\ ]*) ;;
@@ -66,7 +67,8 @@ failing_save "a folder at the workbook's name"
 [ -d "$workbook/inside" ] || fail "a failed save changed the folder in its way"
 rm -rf "$folder"
 : >"$folder"
-failing_save "a file at the folder's name"
+# A file where the folder should be is named as such, with what to do.
+failing_save "a file at the folder's name" "生成失败：C:/数学题 不是文件夹，而是一个名为“数学题”的文件，"
 rm -f "$folder"
 
 # A read-only key of earlier problems cannot be removed: the status says so
