@@ -139,7 +139,10 @@ wait_for 100 test -s "$tmp/display" || fail "Xvfb did not start"
 DISPLAY=":$(cat "$tmp/display")"
 export DISPLAY
 mkdir -p "$tmp/home" "$tmp/cwd"
-(cd "$tmp/cwd" && HOME="$tmp/home" exec /usr/bin/tovimo >"$tmp/tovimo.log" 2>&1) &
+# Its own runtime folder (where the one-window lock lives), so none is left under /tmp.
+mkdir -m 700 "$tmp/runtime"
+(cd "$tmp/cwd" && HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" exec /usr/bin/tovimo \
+  >"$tmp/tovimo.log" 2>&1) &
 app_pid=$!
 find_window() { xdotool search --name "^${title}\$" 2>/dev/null | head -n1; }
 window_shown() { [ -n "$(find_window)" ]; }
