@@ -78,7 +78,7 @@ bash scripts/package.sh
 
 step "lintian"
 status=0
-lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 || status=$?
+TMPDIR="$tmp" lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$tmp/lintian" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings"
 
