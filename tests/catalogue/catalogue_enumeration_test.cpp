@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "type_rows.hpp"
 #include "worksheet/engine.hpp"
 
 namespace tovimo {
 namespace {
+
+using testing::every_type_and_flag;
+using testing::row_name;
+using testing::TypeAndFlag;
 
 using Texts = std::vector<std::string>;
 
@@ -352,14 +357,6 @@ const Texts& produced(const std::string& key, bool zero_excluded) {
 
 // --- every form of every type, both flag settings ---------------------------
 
-struct TypeAndFlag {
-    std::string key;
-    bool zero_excluded;
-    friend void PrintTo(const TypeAndFlag& p, std::ostream* os) {
-        *os << p.key << (p.zero_excluded ? ", zeros excluded" : ", zeros allowed");
-    }
-};
-
 // The first few texts that one list has and the other lacks.
 std::string first_differences(const Texts& produced_texts, const Texts& allowed) {
     Texts extra, missing;
@@ -415,20 +412,8 @@ TEST_P(EveryForm, ProducesExactlyWhatTheRulesAllow) {
     }
 }
 
-std::vector<TypeAndFlag> every_type_and_flag() {
-    std::vector<TypeAndFlag> out;
-    for (const ProblemType* type : catalogue::all_types()) {
-        out.push_back({std::string(type->key), true});
-        out.push_back({std::string(type->key), false});
-    }
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryForm, ::testing::ValuesIn(every_type_and_flag()),
-                         [](const auto& info) {
-                             return info.param.key +
-                                    (info.param.zero_excluded ? "_ZeroExcluded" : "_ZeroAllowed");
-                         });
+                         row_name);
 
 // --- the worked examples -----------------------------------------------------
 

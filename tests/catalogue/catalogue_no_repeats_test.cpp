@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "type_rows.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/preview.hpp"
 
 namespace tovimo {
 namespace {
+
+using testing::every_type_and_flag;
+using testing::row_name;
+using testing::TypeAndFlag;
 
 constexpr int kSheets = 40;  // the most one command makes
 
@@ -34,27 +39,6 @@ class SplitMixRandom : public RandomSource {
   private:
     std::uint64_t state_;
 };
-
-struct TypeAndFlag {
-    std::string key;
-    bool zero_excluded;
-    friend void PrintTo(const TypeAndFlag& p, std::ostream* os) {
-        *os << p.key << (p.zero_excluded ? ", zeros excluded" : ", zeros allowed");
-    }
-};
-
-std::vector<TypeAndFlag> every_type_and_flag() {
-    std::vector<TypeAndFlag> out;
-    for (const ProblemType* type : catalogue::all_types()) {
-        out.push_back({std::string(type->key), true});
-        out.push_back({std::string(type->key), false});
-    }
-    return out;
-}
-
-std::string row_name(const ::testing::TestParamInfo<TypeAndFlag>& info) {
-    return info.param.key + (info.param.zero_excluded ? "_ZeroExcluded" : "_ZeroAllowed");
-}
 
 // The form a problem came from, checked against that form's rules: its
 // template, operands in their ranges, the result, the test. -1 if none fits.
