@@ -16,11 +16,13 @@
 #include "core/daying.hpp"
 #include "fakes.hpp"
 #include "standin_office.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
 
 using testing::FakeTextBox;
+using testing::lines_of;
 namespace standin = tovimo::standin;
 
 const std::string kConfirmation = "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)";
@@ -53,28 +55,6 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
     std::vector<std::string> all;
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
-}
-
-// Columns a line takes in t1's fixed-width font: Chinese characters take two.
-int columns(const std::string& line) {
-    int width = 0;
-    for (unsigned char c : line) {
-        if (c < 0x80) {
-            ++width;
-        } else if (c >= 0xE0) {
-            width += 2;  // lead byte of a three- or four-byte character
-        } else if (c >= 0xC0) {
-            ++width;
-        }
-    }
-    return width;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // Windows' own text for a code, in the language this prefix runs in, as a
@@ -368,7 +348,7 @@ TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
     EXPECT_EQ(t1.text, with_windows_texts(kConfirmation + row().t1_after_confirmation));
     EXPECT_EQ(calls(), row().calls);
     for (const std::string& line : lines_of(t1.text)) {
-        EXPECT_LE(columns(line), 90) << line;
+        EXPECT_LE(display_columns(line), kStatusColumns) << line;
     }
 }
 
