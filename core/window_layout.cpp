@@ -194,6 +194,10 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding) {
             return state.var_daan;
         case Binding::var_buchongfu:
             return state.var_buchongfu;
+        case Binding::var_pdf:
+            return state.var_pdf;
+        case Binding::var_yemian:
+            return state.var_yemian;
         case Binding::var:
         case Binding::none:
             break;
@@ -215,6 +219,10 @@ void run_command(const WidgetEntry& widget, CommandContext& context) {
         case Command::daying:
             daying(context.generate.state, context.generate.t1, context.printer);
             return;
+        case Command::fanye:
+        case Command::generate_mix:
+        case Command::edit_mixes:
+            return;  // the front ends show pages and open the editor themselves
     }
 }
 

@@ -26,11 +26,22 @@ inline constexpr std::string_view kAboutText =
 enum class WidgetKind { label, text_box, radio_button, check_button, push_button };
 
 // The control variable a radio button or check button shows and sets.
-enum class Binding { none, var, var_chu0, var_chuti_50, var_daan, var_buchongfu };
+enum class Binding {
+    none,
+    var,
+    var_chu0,
+    var_chuti_50,
+    var_daan,
+    var_buchongfu,
+    var_pdf,
+    var_yemian
+};
 
 // What a control runs when the user acts on it. timu runs after the new value
 // is stored; the other two may take seconds (printing) and are "long".
-enum class Command { none, timu, generate_workbook, daying };
+// fanye shows the page of buttons var_yemian names; generate_mix runs the
+// teacher's mix in the button's place; edit_mixes opens the mix editor.
+enum class Command { none, timu, generate_workbook, daying, fanye, generate_mix, edit_mixes };
 
 // x of a widget packed at the top edge: centred across the window's width.
 inline constexpr int kPackedAtTop = -1;
@@ -53,6 +64,7 @@ struct WidgetEntry {
     int value = 0;  // a radio button's value of var; a check button's on value
     Command command = Command::none;
     std::string_view type_key{};  // the problem type a generate button runs
+    int page = 0;  // the page of type buttons it belongs to (1, 2, 3); 0: always shown
 };
 
 // Every widget in creation order: where two overlap, the later one lies on top.

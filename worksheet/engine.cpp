@@ -248,26 +248,27 @@ std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVa
 
 std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
                                     RandomSource& random, Repeats repeats,
-                                    std::span<const int> shown) {
+                                    std::span<const int> shown, int count) {
+    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
     std::vector<Problem> problems;
-    problems.reserve(kProblemsPerSheet);
+    problems.reserve(wanted + type.forms.size());
     std::vector<FormTally> tallies;
-    std::array<bool, kProblemsPerSheet> on_sheet{};
+    std::vector<bool> on_sheet;
     if (repeats == Repeats::avoided) {
         for (const ProblemForm& form : type.forms) tallies.emplace_back(form);
-        on_sheet.fill(shown.empty());
+        on_sheet.assign(wanted + type.forms.size(), shown.empty());
         for (int number : shown)
-            if (0 <= number && number < kProblemsPerSheet)
+            if (0 <= number && static_cast<std::size_t>(number) < on_sheet.size())
                 on_sheet[static_cast<std::size_t>(number)] = true;
     }
     // A round tries every form once; the count is checked only between rounds,
     // and within a round only before a later form appends.
-    while (problems.size() < kProblemsPerSheet) {
+    while (problems.size() < wanted) {
         for (std::size_t f = 0; f < type.forms.size(); ++f) {
             const ProblemForm& form = type.forms[f];
             bool zero_excluded = zero_excluded_now(form, var_chu0);
             auto problem = attempt_at(form, zero_excluded, random);
-            if (!problem || (f != 0 && problems.size() >= kProblemsPerSheet)) continue;
+            if (!problem || (f != 0 && problems.size() >= wanted)) continue;
             if (repeats == Repeats::avoided && on_sheet[problems.size()]) {
                 // Acceptance stays as it is; only which of the form's texts
                 // the problem shows is drawn again, from passing draws alone.

@@ -56,9 +56,12 @@ std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded);
 // before any appears twice, and so on. Acceptance and rounds are unchanged.
 // `shown` names the problems (numbers from 0, in list order) that the sheet
 // keeps, as in 50-problem mode; empty: all. Only those count as on the sheet.
+// `count` problems are built (a type's share of a mix): where the count ends
+// within a round, the round stops there.
 std::vector<Problem> build_problems(const ProblemType& type, const ControlVariable& var_chu0,
                                     RandomSource& random, Repeats repeats = Repeats::allowed,
-                                    std::span<const int> shown = {});
+                                    std::span<const int> shown = {},
+                                    int count = kProblemsPerSheet);
 
 // The texts of those 100 problems, in the same order: all_questions.
 std::vector<std::string> build_questions(const ProblemType& type, const ControlVariable& var_chu0,

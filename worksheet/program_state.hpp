@@ -33,6 +33,8 @@ struct ProgramState {
     ControlVariable var_chuti_50{0};   // 1: 50 problems a sheet
     ControlVariable var_daan{0};       // 1: an answer key beside every workbook
     ControlVariable var_buchongfu{0};  // 1: no problem twice on a sheet while its form has others
+    ControlVariable var_pdf{0};        // 1: a PDF beside every workbook (and key)
+    ControlVariable var_yemian{1};     // the page of type buttons shown: 1, 2 or 3
     int tishu = 100;                   // problem count in file names, kept in step by timu
     std::string readyfor_print;        // path stem of the workbook saved last, empty until then
 };
