@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/mix.hpp"
+#include "worksheet/printed_page.hpp"
+
 namespace tovimo {
 
 // A whole-number value that controls of the window show and set. Observers are
@@ -37,6 +40,8 @@ struct ProgramState {
     ControlVariable var_yemian{1};     // the page of type buttons shown: 1, 2 or 3
     int tishu = 100;                   // problem count in file names, kept in step by timu
     std::string readyfor_print;        // path stem of the workbook saved last, empty until then
+    std::vector<PrintedPage> print_pages;  // the pages of the generation saved last
+    std::vector<Mix> mixes;                // the teacher's mixes, in the order of their buttons
 };
 
 // Command of the "50 题" check button: keeps tishu in step with var_chuti_50.

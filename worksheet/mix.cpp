@@ -1,0 +1,54 @@
+#include "worksheet/mix.hpp"
+
+#include <algorithm>
+
+#include "catalogue/catalogue.hpp"
+#include "worksheet/text_fit.hpp"
+
+namespace tovimo {
+
+int mix_total(const Mix& mix) {
+    int total = 0;
+    for (const MixPart& part : mix.parts) total += part.count;
+    return total;
+}
+
+std::string mix_name_refusal(std::string_view name, const std::vector<std::string>& others) {
+    if (name.empty()) return "请填写名称";
+    for (const unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return "名称不能含控制字符";
+    }
+    // A C1 control character is U+0080..U+009F: C2 80 .. C2 9F in UTF-8.
+    for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+        if (static_cast<unsigned char>(name[i]) == 0xC2 &&
+            static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(name[i + 1]) <= 0x9F)
+            return "名称不能含控制字符";
+    }
+    if (name.find_first_of("\\/:*?\"<>|") != std::string_view::npos)
+        return "名称不能含 \\ / : * ? \" < > | 这些字符";
+    if (name.front() == ' ' || name.back() == ' ') return "名称前后不能有空格";
+    if (display_columns(name) > kMixNameColumns) return "名称太长：最多12个汉字或24个字母";
+    if (std::find(others.begin(), others.end(), name) != others.end())
+        return "已有同名的组合";
+    for (const ProblemType* type : catalogue::all_types()) {
+        if (type->sheet_title == name) return "不能与题型同名";
+    }
+    return {};
+}
+
+std::string mix_total_refusal(int total) {
+    if (total == 100 || total == 50) return {};
+    if (total < 50) return "还差 " + std::to_string(50 - total) + " 题才够 50 题";
+    if (total < 100) return "还差 " + std::to_string(100 - total) + " 题才够 100 题";
+    return "多了 " + std::to_string(total - 100) + " 题，最多 100 题";
+}
+
+const MixPart* unknown_part(const Mix& mix) {
+    for (const MixPart& part : mix.parts) {
+        if (catalogue::find_type(part.type_key) == nullptr) return &part;
+    }
+    return nullptr;
+}
+
+}  // namespace tovimo
