@@ -21,6 +21,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "platform/system_cause.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo {
 
@@ -217,8 +218,12 @@ Status AtomicFile::commit() {
     // The earlier file's mode and group stay with its name: a private file
     // stays private. A new name gets the mode of any new file.
     struct stat earlier {};
-    if (::stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
-        if ((earlier.st_mode & S_IWUSR) == 0) return Status::failure(std::string(kReadOnly));
+    const bool standing = ::stat(target_.c_str(), &earlier) == 0;
+    if ((standing && S_ISREG(earlier.st_mode)) ||
+        (!standing && ::lstat(aside_path(target_).c_str(), &earlier) == 0 &&
+         S_ISREG(earlier.st_mode))) {
+        if (standing && (earlier.st_mode & S_IWUSR) == 0)
+            return Status::failure(std::string(kReadOnly));
         // Only a member of the group (or root) may give it; otherwise ours stays.
         const bool group_given = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0;
         (void)group_given;
@@ -266,8 +271,11 @@ Status AtomicFile::commit() {
     content_path_.clear();
     cleanup_.reset();
 
-    // The new name is on disk only once the folder is.
-    return sync_folder(folder_of(target_));
+    // The new name is on disk only once the folder is. The file is in place
+    // already, though: a folder that cannot be synced (or even listed, mode
+    // 0333) does not undo that, so it is no failure of the save.
+    (void)sync_folder(folder_of(target_));
+    return Status::success();
 }
 
 Status AtomicFile::check_room(std::size_t bytes) const {
@@ -289,6 +297,62 @@ Status AtomicFile::check_room(std::size_t bytes) const {
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     return error == 0 ? Status::success() : Status::failure(errno_cause(error));
+}
+
+std::string aside_path(const std::string& path) {
+    return folder_of(path) + "/.~" + file_name_of(path);
+}
+
+Status check_replaceable_file(const std::string& path, std::string_view shown) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0) {
+        if (errno == ENOENT) return Status::success();
+        return Status::failure("无法查看 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    if (S_ISLNK(file.st_mode)) return Status::failure(foreign_file_reason(shown, "链接"));
+    if (S_ISDIR(file.st_mode)) return Status::failure(foreign_file_reason(shown, "文件夹"));
+    if (!S_ISREG(file.st_mode)) return Status::failure(foreign_file_reason(shown, "特殊文件"));
+    if ((file.st_mode & S_IWUSR) == 0) return Status::failure(read_only_file_reason(shown));
+    return Status::success();
+}
+
+Status move_aside(const std::string& path, std::string_view shown, bool& there) {
+    there = false;
+    const std::string aside = aside_path(path);
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0) {
+        if (errno != ENOENT) {
+            return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
+                                   std::string(shown));
+        }
+        // Left by a generation that was ended before its workbook stood.
+        there = ::lstat(aside.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+        return Status::success();
+    }
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    there = true;
+    return Status::success();
+}
+
+Status move_back(const std::string& path, std::string_view shown) {
+    if (::rename(aside_path(path).c_str(), path.c_str()) != 0 && errno != ENOENT) {
+        return Status::failure("旧文件 " + std::string(shown) + " 没能放回原处：" +
+                                   errno_cause(errno),
+                               std::string(shown));
+    }
+    return Status::success();
+}
+
+Status remove_aside(const std::string& path, std::string_view shown) {
+    if (::unlink(aside_path(path).c_str()) != 0 && errno != ENOENT) {
+        return Status::failure("无法删除旧文件 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    return Status::success();
 }
 
 Status remove_regular_file(const std::string& path) {

@@ -50,15 +50,13 @@ Status ensure_output_folder() {
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         return Status::failure(
-            "无法创建输出文件夹 " + folder.string() + "：" + errno_cause(ec.value()),
-            folder.string());
+            "无法创建输出文件夹 " + std::string(kOutputFolderText) + "：" + errno_cause(ec.value()),
+            std::string(kOutputFolderText));
     }
     return Status::success();
 }
 
-std::string shown_output_folder() {
-    return "~/" + std::string(kOutputFolderText.substr(kDrive.size()));
-}
+std::string shown_output_folder() { return std::string(kOutputFolderText); }
 
 bool output_folder_blocked() {
     const std::filesystem::path folder = real_path(kOutputFolderText);
@@ -68,9 +66,15 @@ bool output_folder_blocked() {
     return !std::filesystem::is_directory(std::filesystem::status(folder, ec));
 }
 
+bool output_folder_is_link() {
+    std::error_code ec;
+    return std::filesystem::is_symlink(
+        std::filesystem::symlink_status(real_path(kOutputFolderText), ec));
+}
+
 Status prepare_output_folder() {
     if (output_folder_blocked())
-        return Status::failure(folder_blocked_reason(shown_output_folder()));
+        return Status::failure(folder_blocked_reason(shown_output_folder(), output_folder_is_link()));
     return ensure_output_folder();
 }
 

@@ -569,7 +569,7 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     }
     // Read before anything is pressed; the about text would push it out of
     // the three lines the box shows, and the title bar keeps the version.
-    if (output_folder_blocked()) window.show_status(folder_blocked_notice(shown_output_folder()));
+    if (output_folder_blocked()) window.show_status(folder_blocked_notice(shown_output_folder(), output_folder_is_link()));
     return window.run();
 }
 
