@@ -219,7 +219,7 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
         if (!back) context.t1.append(fitted("\n" + back.message(), back));
         return Generated::kNothing;
     }
-    files.workbook_placed();
+    const Status dropped = files.workbook_placed();
     // The workbook stands: what the instance does now cannot undo that.
     (void)spreadsheet.close_workbook();
     (void)spreadsheet.quit();
@@ -239,9 +239,9 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     }
     state.saved_lines = lines;
     context.t1.append(lines);
-    // The old files go for good; one that cannot is left only under its hidden name.
-    if (auto s = files.finish(); !s) {
-        context.t1.append(fitted("\n" + s.message(), s));
+    // An old file that could not go is left only under its hidden name.
+    if (!dropped) {
+        context.t1.append(fitted("\n" + dropped.message(), dropped));
         generated = Generated::kWorkbookWithoutItsKey;
     }
     return generated;

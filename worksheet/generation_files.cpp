@@ -21,11 +21,7 @@ GenerationFiles::GenerationFiles(SpreadsheetAutomation& files, std::vector<Gener
     : files_(files), list_(std::move(list)) {}
 
 GenerationFiles::~GenerationFiles() {
-    if (placed_) {
-        (void)finish();
-    } else {
-        (void)put_back();
-    }
+    if (!placed_) (void)put_back();
 }
 
 Status GenerationFiles::set_aside() {
@@ -56,7 +52,12 @@ Status GenerationFiles::put_back() {
     return first;
 }
 
-Status GenerationFiles::finish() {
+Status GenerationFiles::workbook_placed() {
+    placed_ = true;
+    return drop();
+}
+
+Status GenerationFiles::drop() {
     Status first = Status::success();
     for (const std::string& name : aside_) {
         if (auto s = files_.drop_aside(name); !s && first) first = s;

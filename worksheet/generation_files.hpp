@@ -26,15 +26,16 @@ std::string workbook_file_name(std::string_view path_stem);
 //     GenerationFiles files(spreadsheet, list);
 //     if (auto s = files.set_aside(); !s) return s;   // nothing has changed
 //     if (auto s = save the workbook; !s) { files.put_back(); return s; }
-//     files.workbook_placed();
+//     files.workbook_placed();                        // the old ones are gone
 //     ... write the other files; one that fails is simply missing ...
-//     files.finish();
 //
 // Every old file is checked before any of them changes; then each is set
 // aside under a hidden name beside it. Until the workbook is in place they
 // can all come back; once it is, they go for good, so a key beside a workbook
-// is that workbook's key or there is none. Whatever way the generation ends,
-// the destructor does what is left: puts back, or drops.
+// is that workbook's key or there is none. Whatever way the generation ends
+// before that, the destructor puts them back. An old file that an ended
+// generation left aside comes back at the next generation of its name, or
+// goes when that one's workbook stands.
 class GenerationFiles {
   public:
     GenerationFiles(SpreadsheetAutomation& files, std::vector<GenerationFile> list);
@@ -49,14 +50,16 @@ class GenerationFiles {
     // Every file set aside comes back to its name: the workbook was not
     // placed. A failure names a file that stays under its hidden name.
     Status put_back();
-    // The new workbook stands: the old files are not coming back.
-    void workbook_placed() { placed_ = true; }
-    // The old files set aside are removed. A failure names one left over.
-    Status finish();
+    // The new workbook stands: the old files are not coming back, and go at
+    // once, so that a generation ended now leaves none of them. A failure
+    // names one left over under its hidden name.
+    Status workbook_placed();
 
     const std::vector<GenerationFile>& list() const { return list_; }
 
   private:
+    Status drop();
+
     SpreadsheetAutomation& files_;
     std::vector<GenerationFile> list_;
     std::vector<std::string> aside_;  // names whose old file is aside, in order

@@ -137,9 +137,10 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
         "aside C:/数学题/10以内加法100题.xlsx",
         "aside C:/数学题/10以内加法100题答案.xlsx",
         "save C:/数学题/10以内加法100题",
+        // Gone as soon as the workbook stands: a key of earlier problems would mislead.
+        "drop C:/数学题/10以内加法100题答案.xlsx",
         "close",
         "quit",
-        "drop C:/数学题/10以内加法100题答案.xlsx",  // a key of earlier problems would mislead
         "release",
     };
     EXPECT_EQ(spreadsheet.log, expected);
@@ -280,8 +281,9 @@ TEST_F(GenerateWorkbook, ClosingOrQuittingAfterTheSaveIsNoFailure) {
                       "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
                       "已生成答案 C:/数学题/10以内加法100题答案");
             EXPECT_EQ(state.save_failure, "");
-            EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 2],
-                      "drop C:/数学题/10以内加法100题答案.xlsx");
+            EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
+                                 "drop C:/数学题/10以内加法100题答案.xlsx"),
+                      1);
         }
     }
 }
@@ -326,11 +328,11 @@ TEST_F(GenerateWorkbook, WithTheKeyTickedTheKeyFollowsTheSavedWorkbook) {
         "check C:/数学题/10以内填空题100题答案.xlsx",
         // The old files are set aside before the new workbook takes the name.
         "aside C:/数学题/10以内填空题100题.xlsx", "aside C:/数学题/10以内填空题100题答案.xlsx",
-        "save C:/数学题/10以内填空题100题", "close", "quit", "start", "add_sheet",
+        "save C:/数学题/10以内填空题100题", "drop C:/数学题/10以内填空题100题.xlsx",
+        "drop C:/数学题/10以内填空题100题答案.xlsx", "close", "quit", "start", "add_sheet",
         "width 3 A1:G1 9.5", "height 3 A1:A51 13.5", "row 3 A1 6", "column 3 A3 50",
         "column 3 C3 50", "column 3 E3 50", "column 3 G3 50", "delete sheet1",
         "save C:/数学题/10以内填空题100题答案", "close", "quit",
-        "drop C:/数学题/10以内填空题100题.xlsx", "drop C:/数学题/10以内填空题100题答案.xlsx",
         "release",  // held from the first save to the last
     };
     EXPECT_EQ(spreadsheet.log, expected);
@@ -411,7 +413,7 @@ TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
     spreadsheet.standing = {"C:/数学题/10以内加法100题.xlsx", "C:/数学题/10以内加法100题答案.xlsx"};
     run(catalogue::in10_jia);
     EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 2], "drop C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "drop C:/数学题/10以内加法100题答案.xlsx");
     EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 6], "save C:/数学题/10以内加法100题");
     EXPECT_EQ(spreadsheet.log.back(), "release");
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
@@ -528,11 +530,11 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     // Nothing after the failing operation but quitting the key's instance and
     // letting go of the name; the key of earlier problems went before the
     // workbook was saved.
-    // The old key went aside before the workbook was saved, and goes for good.
-    const std::vector<std::string> expected = {
-        "quit", "drop C:/数学题/10以内加法100题答案.xlsx", "release"};
+    // The old key went aside before the workbook was saved, and for good once it stood.
+    const std::vector<std::string> expected = {"quit", "release"};
     EXPECT_EQ(after, expected);
     EXPECT_EQ(spreadsheet.log[14], "aside C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[16], "drop C:/数学题/10以内加法100题答案.xlsx");
 }
 
 // clang-format off
