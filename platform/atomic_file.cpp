@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -105,6 +106,29 @@ std::string fresh_temporary_name(const std::string& prefix, unsigned attempt) {
         bits = bits / kLetters.size() * 2654435761ULL + 0x9E3779B9ULL;
     }
     return name;
+}
+
+// The mode and group of the old files this process set aside, by target: a
+// new file takes them also when its old one is gone already (an old key goes
+// as soon as the new workbook stands, before the new key is written).
+std::mutex g_aside_mutex;
+std::map<std::string, std::pair<mode_t, gid_t>> g_aside_modes;
+
+void remember_aside_mode(const std::string& target, const struct stat& file) {
+    const std::lock_guard lock(g_aside_mutex);
+    g_aside_modes[target] = {file.st_mode, file.st_gid};
+}
+
+// The old file's mode and group for a target with nothing at its name.
+bool aside_mode(const std::string& target, struct stat& earlier) {
+    if (::lstat(aside_path(target).c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) return true;
+    const std::lock_guard lock(g_aside_mutex);
+    const auto found = g_aside_modes.find(target);
+    if (found == g_aside_modes.end()) return false;
+    earlier.st_mode = found->second.first;
+    earlier.st_gid = found->second.second;
+    g_aside_modes.erase(found);
+    return true;
 }
 
 // Makes the folder's entry for a rename or link durable.
@@ -219,9 +243,7 @@ Status AtomicFile::commit() {
     // stays private. A new name gets the mode of any new file.
     struct stat earlier {};
     const bool standing = ::stat(target_.c_str(), &earlier) == 0;
-    if ((standing && S_ISREG(earlier.st_mode)) ||
-        (!standing && ::lstat(aside_path(target_).c_str(), &earlier) == 0 &&
-         S_ISREG(earlier.st_mode))) {
+    if ((standing && S_ISREG(earlier.st_mode)) || (!standing && aside_mode(target_, earlier))) {
         if (standing && (earlier.st_mode & S_IWUSR) == 0)
             return Status::failure(std::string(kReadOnly));
         // Only a member of the group (or root) may give it; otherwise ours stays.
@@ -310,10 +332,10 @@ Status check_replaceable_file(const std::string& path, std::string_view shown) {
         return Status::failure("无法查看 " + std::string(shown) + "：" + errno_cause(errno),
                                std::string(shown));
     }
-    if (S_ISLNK(file.st_mode)) return Status::failure(foreign_file_reason(shown, "链接"));
-    if (S_ISDIR(file.st_mode)) return Status::failure(foreign_file_reason(shown, "文件夹"));
-    if (!S_ISREG(file.st_mode)) return Status::failure(foreign_file_reason(shown, "特殊文件"));
-    if ((file.st_mode & S_IWUSR) == 0) return Status::failure(read_only_file_reason(shown));
+    if (S_ISLNK(file.st_mode)) return Status::failure(foreign_file_reason(shown, "链接"), file_part(shown));
+    if (S_ISDIR(file.st_mode)) return Status::failure(foreign_file_reason(shown, "文件夹"), file_part(shown));
+    if (!S_ISREG(file.st_mode)) return Status::failure(foreign_file_reason(shown, "特殊文件"), file_part(shown));
+    if ((file.st_mode & S_IWUSR) == 0) return Status::failure(read_only_file_reason(shown), file_part(shown));
     return Status::success();
 }
 
@@ -334,6 +356,7 @@ Status move_aside(const std::string& path, std::string_view shown, bool& there) 
         return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
                                std::string(shown));
     }
+    remember_aside_mode(path, file);
     there = true;
     return Status::success();
 }
@@ -353,6 +376,11 @@ Status remove_aside(const std::string& path, std::string_view shown) {
                                std::string(shown));
     }
     return Status::success();
+}
+
+void forget_aside_modes() {
+    const std::lock_guard lock(g_aside_mutex);
+    g_aside_modes.clear();
 }
 
 Status remove_regular_file(const std::string& path) {

@@ -99,8 +99,11 @@ std::string aside_path(const std::string& path);
 Status move_aside(const std::string& path, std::string_view shown, bool& there);
 // Renames the file at the aside name back to `path`.
 Status move_back(const std::string& path, std::string_view shown);
-// Removes the file at the aside name, if one is there.
+// Removes the file at the aside name, if one is there. A new file of the
+// name still takes the old one's mode until forget_aside_modes().
 Status remove_aside(const std::string& path, std::string_view shown);
+// The generation is over: the modes of its old files are forgotten.
+void forget_aside_modes();
 
 // Removes the file at `path` when it is a regular file; anything else there (a
 // folder, a symbolic link) is left alone. A failure says the system's reason.

@@ -438,7 +438,10 @@ Status XlsxSpreadsheet::hold_name(std::string_view path_stem) {
     return Status::success();
 }
 
-void XlsxSpreadsheet::release_name() { name_lock_.release(); }
+void XlsxSpreadsheet::release_name() {
+    forget_aside_modes();
+    name_lock_.release();
+}
 
 Status XlsxSpreadsheet::check_replaceable(std::string_view file) {
     return check_replaceable_file(utf8_text(real_path(file)), file);

@@ -4,14 +4,10 @@
 
 namespace tovimo {
 
-namespace {
-
-std::string_view last_part(std::string_view file) {
+std::string file_part(std::string_view file) {
     const std::size_t slash = file.find_last_of("/\\");
-    return slash == std::string_view::npos ? file : file.substr(slash + 1);
+    return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
 }
-
-}  // namespace
 
 std::string workbook_file_name(std::string_view path_stem) {
     return std::string(path_stem) + ".xlsx";
@@ -67,16 +63,15 @@ Status GenerationFiles::drop() {
 }
 
 std::string busy_file_reason(std::string_view file) {
-    return std::string(last_part(file)) + " 正在被其他程序（WPS 或 Excel）打开，请关闭它后再点一次";
+    return file_part(file) + " 正在被其他程序（WPS 或 Excel）打开，请关闭它后再点一次";
 }
 
 std::string read_only_file_reason(std::string_view file) {
-    return std::string(last_part(file)) + " 是只读文件，不能替换：请去掉它的只读属性后再点一次";
+    return file_part(file) + " 是只读文件，不能替换：请去掉它的只读属性后再点一次";
 }
 
 std::string foreign_file_reason(std::string_view file, std::string_view what) {
-    return std::string(last_part(file)) + " 是一个" + std::string(what) +
-           "，不是本程序的文件：请把它改名或移走后再点一次";
+    return file_part(file) + " 是一个" + std::string(what) + "，不是本程序的文件：请移走它后再点一次";
 }
 
 }  // namespace tovimo

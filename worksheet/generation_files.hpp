@@ -68,7 +68,9 @@ class GenerationFiles {
 
 // The lines t1 gives when a file of the generation cannot be replaced or
 // removed: which file, why, and what to do, on one line. `file` is the name
-// as written; the lines name only the file itself.
+// as written; the lines name only the file itself (file_part), which is the
+// part a status shortens when the line is too long for the box.
+std::string file_part(std::string_view file);
 std::string busy_file_reason(std::string_view file);
 std::string read_only_file_reason(std::string_view file);
 // `what`: "链接", "文件夹" or "特殊文件".

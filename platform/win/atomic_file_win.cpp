@@ -87,11 +87,6 @@ std::wstring temporary_name(const std::wstring& folder, unsigned attempt) {
     return folder + name;
 }
 
-std::wstring file_name_of(const std::wstring& path) {
-    const std::size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // Whether a process of this id runs; an id that is not a number or whose
 // process is gone says no.
 bool process_running(DWORD id) {
@@ -245,13 +240,13 @@ Status check_replaceable_file(const std::string& path, std::string_view shown) {
                                std::string(shown));
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return Status::failure(foreign_file_reason(shown, "链接"));
+        return Status::failure(foreign_file_reason(shown, "链接"), file_part(shown));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Status::failure(foreign_file_reason(shown, "文件夹"));
+        return Status::failure(foreign_file_reason(shown, "文件夹"), file_part(shown));
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return Status::failure(read_only_file_reason(shown));
+        return Status::failure(read_only_file_reason(shown), file_part(shown));
     }
     // As Windows judges it: a file that a spreadsheet program has open
     // (sharing reading at most) does not open for exclusive access.
@@ -259,7 +254,7 @@ Status check_replaceable_file(const std::string& path, std::string_view shown) {
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        if (busy(error)) return Status::failure(busy_file_reason(shown));
+        if (busy(error)) return Status::failure(busy_file_reason(shown), file_part(shown));
         if (error == ERROR_FILE_NOT_FOUND) return Status::success();
         return Status::failure("无法替换 " + std::string(shown) + "：" + win::system_message(error),
                                std::string(shown));
@@ -281,7 +276,7 @@ Status move_aside(const std::string& path, std::string_view shown, bool& there) 
     }
     if (!::MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = ::GetLastError();
-        if (busy(error)) return Status::failure(busy_file_reason(shown));
+        if (busy(error)) return Status::failure(busy_file_reason(shown), file_part(shown));
         return Status::failure("无法替换 " + std::string(shown) + "：" + win::system_message(error),
                                std::string(shown));
     }
@@ -311,6 +306,9 @@ Status remove_aside(const std::string& path, std::string_view shown) {
     }
     return Status::success();
 }
+
+// Windows keeps no mode to carry over.
+void forget_aside_modes() {}
 
 Status remove_regular_file(const std::string& path) {
     const std::wstring file = windows_path(path);
