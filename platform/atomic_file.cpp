@@ -328,7 +328,8 @@ std::string aside_path(const std::string& path) {
 Status check_replaceable_file(const std::string& path, std::string_view shown) {
     struct stat file {};
     if (::lstat(path.c_str(), &file) != 0) {
-        if (errno == ENOENT) return Status::success();
+        // No file can stand at a name too long for the system.
+        if (errno == ENOENT || errno == ENAMETOOLONG) return Status::success();
         return Status::failure("无法查看 " + std::string(shown) + "：" + errno_cause(errno),
                                std::string(shown));
     }
@@ -344,6 +345,7 @@ Status move_aside(const std::string& path, std::string_view shown, bool& there) 
     const std::string aside = aside_path(path);
     struct stat file {};
     if (::lstat(path.c_str(), &file) != 0) {
+        if (errno == ENAMETOOLONG) return Status::success();
         if (errno != ENOENT) {
             return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
                                    std::string(shown));

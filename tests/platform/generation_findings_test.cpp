@@ -250,5 +250,37 @@ TEST(NewlineInThePath, NeverSplitsAStatusLine) {
     fs::remove_all(home);
 }
 
+// A home folder so deep that the workbook's path just fits and the key's
+// does not: no key can stand there, so none was left to remove, and nothing
+// is said of one; a key asked for is missing, and said so.
+TEST(LongPath, NoOldKeyIsSaidToStayWhereNoneCanBe) {
+    std::string base = (fs::temp_directory_path() / "tovimo-long-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    const std::string tail = "/数学题/" + kWorkbookName;
+    std::string home = base;
+    while (home.size() + tail.size() < 4090 - 200) home += "/" + std::string(200, 'd');
+    home += "/" + std::string(4090 - home.size() - tail.size() - 1, 'e');
+    fs::create_directories(home);
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ASSERT_TRUE(ensure_output_folder().ok());
+
+    Generation alone;
+    alone.run(kType, 1, false, kSeed);
+    EXPECT_EQ(alone.t1.text, saved_alone());
+
+    Generation with_key;
+    with_key.state.var_daan.set(1);
+    with_key.run(kType, 1, false, kSeed);
+    const std::vector<std::string> lines = lines_of(with_key.t1.text);
+    ASSERT_EQ(lines.size(), 2u) << with_key.t1.text;
+    EXPECT_EQ(lines[0], saved_alone());
+    EXPECT_TRUE(lines[1].starts_with("答案生成失败：无法保存 C:/数学题/" + kKeyName + "："))
+        << lines[1];
+
+    ::setenv("HOME", old_home.c_str(), 1);
+    fs::remove_all(base);
+}
+
 }  // namespace
 }  // namespace tovimo::testing
