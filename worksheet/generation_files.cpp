@@ -71,7 +71,8 @@ std::string read_only_file_reason(std::string_view file) {
 }
 
 std::string foreign_file_reason(std::string_view file, std::string_view what) {
-    return file_part(file) + " 是一个" + std::string(what) + "，不是本程序的文件：请移走它后再点一次";
+    return file_part(file) + " 是一个" + std::string(what) +
+           "，不是本程序的文件：请移走它后再点一次";
 }
 
 }  // namespace tovimo

@@ -48,7 +48,9 @@ class StatusBoxTest : public QObject {
     void after_a_generation_that_saved_nothing_the_print_says_why();
 
   private:
-    QString t1() { return window_->findChild<QPlainTextEdit*>(QStringLiteral("t1"))->toPlainText(); }
+    QString t1() {
+        return window_->findChild<QPlainTextEdit*>(QStringLiteral("t1"))->toPlainText();
+    }
     void click(const char* name) {
         QTest::mouseClick(window_->findChild<QWidget*>(QLatin1String(name)), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window_->busy(), 60000);
@@ -111,7 +113,8 @@ void StatusBoxTest::after_a_generation_that_saved_nothing_the_print_says_why() {
     QCOMPARE(printer_->steps, 0);
     // The cause of the failure, its file's name shortened where the line needs it.
     QVERIFY2(t1().startsWith(QStringLiteral("上次生成没有保存成功：10以")), qPrintable(t1()));
-    QVERIFY2(t1().endsWith(QStringLiteral("100题.xlsx 是一个文件夹，不是本程序的文件：请移走它后再点一次")),
+    QVERIFY2(t1().endsWith(
+                 QStringLiteral("100题.xlsx 是一个文件夹，不是本程序的文件：请移走它后再点一次")),
              qPrintable(t1()));
     expect_within_the_box(1);
 

@@ -125,7 +125,8 @@ TEST_F(PrintAfterGeneration, AfterAFailedGenerationNothingIsPrintedAndTheCauseIs
     ASSERT_EQ(generate(catalogue::in10_jia), Generated::kWorkbook);
     daying(state, t1, printer);
     EXPECT_GT(printer.steps, 0);
-    EXPECT_EQ(lines_of(t1.text)[0], confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    EXPECT_EQ(lines_of(t1.text)[0],
+              confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
 }
 
 }  // namespace

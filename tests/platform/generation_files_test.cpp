@@ -2,6 +2,8 @@
 // made to happen at each step of the order (check, set aside, place the
 // workbook, write the key, remove the old files) leaves either the earlier
 // files byte for byte, or the new workbook with no old key beside it.
+#include "worksheet/generation_files.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 
 #include "catalogue/catalogue.hpp"
 #include "workbook_test_support.hpp"
-#include "worksheet/generation_files.hpp"
 
 namespace tovimo::testing {
 namespace {
@@ -44,8 +45,8 @@ class GenerationStepTest : public TempHome, public ::testing::WithParamInterface
 Generated run_generation(Generation& generation, bool key_ticked, unsigned seed) {
     generation.state.var_daan.set(key_ticked ? 1 : 0);
     SeededRandom random(seed);
-    GenerateContext context{generation.state, generation.t1, generation.t2,
-                            generation.spreadsheet, random};
+    GenerateContext context{generation.state, generation.t1, generation.t2, generation.spreadsheet,
+                            random};
     return generate_workbook(kType, context);
 }
 

@@ -159,9 +159,8 @@ const FindingRow kFindings[] = {
      Generated::kNothing, [] { return "生成失败：" + read_only_file_reason(kKeyName); }, true},
     {"ReadOnlyKeyWithTheKeyUnticked", [](const Paths& p) { read_only(p.key); }, false,
      Generated::kNothing, [] { return "生成失败：" + read_only_file_reason(kKeyName); }, true},
-    {"ReadOnlyWorkbook", [](const Paths& p) { read_only(p.workbook); }, true,
-     Generated::kNothing, [] { return "生成失败：" + read_only_file_reason(kWorkbookName); },
-     true},
+    {"ReadOnlyWorkbook", [](const Paths& p) { read_only(p.workbook); }, true, Generated::kNothing,
+     [] { return "生成失败：" + read_only_file_reason(kWorkbookName); }, true},
     // A link, folder or FIFO at one of the names is not the program's: nothing changes.
     {"LinkAtTheKeysName",
      [](const Paths& p) {
@@ -169,8 +168,8 @@ const FindingRow kFindings[] = {
          std::ofstream(p.home / "mine.xlsx") << "the teacher's own";
          fs::create_symlink(p.home / "mine.xlsx", p.key);
      },
-     true, Generated::kNothing,
-     [] { return "生成失败：" + foreign_file_reason(kKeyName, "链接"); }, true},
+     true, Generated::kNothing, [] { return "生成失败：" + foreign_file_reason(kKeyName, "链接"); },
+     true},
     {"LinkAtTheWorkbooksName",
      [](const Paths& p) {
          fs::remove(p.workbook);

@@ -2,6 +2,7 @@
 // holds an open workbook (read access, others may only read), makes the file
 // READY once it does, and lets go when the file RELEASE appears.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 int main() {
