@@ -696,6 +696,9 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(self.wine.run_command("b_daying"))
         first, _, rest = c["t1"]["text"].partition("\r\n")
         self.assertEqual(first, confirmation("C:/数学题/10以内加法100题"))
+        # The line of the key (ticked in test_09) stays under the workbook's.
+        second, _, rest = rest.partition("\r\n")
+        self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案")
         # Without Excel or WPS in the prefix the printer says so, and what to
         # do on a second line; with a stand-in registered the job goes out.
         self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
