@@ -703,6 +703,20 @@ class WindowTest(unittest.TestCase):
         # do on a second line; with a stand-in registered the job goes out.
         self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
 
+    def test_10a_print_after_a_generation_that_saved_nothing(self):
+        # A folder where the workbook goes is not the program's to replace:
+        # nothing is saved, and the print button says why instead of printing.
+        in_the_way = self.wine.output / "10以内减法100题.xlsx"
+        in_the_way.mkdir()
+        try:
+            c = self.wine.controls(self.wine.run_command("b_in10_jian"))
+            self.assertTrue(c["t1"]["text"].startswith("生成失败："), c["t1"]["text"])
+            c = self.wine.controls(self.wine.run_command("b_daying"))
+            self.assertRegex(c["t1"]["text"],
+                             r"^上次生成没有保存成功：[^\r\n]*不是本程序的文件：请移走它后再点一次$")
+        finally:
+            in_the_way.rmdir()
+
     def test_11_closing_while_a_command_runs_waits_for_its_end(self):
         name = "100以内连续减法100题.xlsx"
         key = "100以内连续减法100题答案.xlsx"  # "附答案" is still ticked
