@@ -143,6 +143,19 @@ wine "$exe" in10_jia >/dev/null || fail "the generation after the key was let go
 [ ! -e "$key" ] || fail "the old key stayed beside new problems"
 [ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "left in the folder: $(ls -A "$folder")"
 
+# The PDFs of a generation, where the tool writes them, held the same way.
+if wine "$exe" 2>&1 | grep -q -- "--pdf"; then
+  wine "$exe" in10_jia --answers --pdf >/dev/null || fail "the generation with PDFs failed"
+  for pdf in 10以内加法100题.pdf 10以内加法100题答案.pdf; do
+    [ -f "$folder/$pdf" ] || fail "no $pdf"
+    hold "$pdf"
+    refused "$pdf held, PDFs ticked" "$(busy_line "$pdf")" --answers --pdf
+    refused "$pdf held, PDFs unticked" "$(busy_line "$pdf")" --answers
+    let_go
+  done
+  wine "$exe" in10_jia >/dev/null || fail "the generation after the PDFs were let go failed"
+fi
+
 # A temporary file that an ended save of ours left behind (its process is
 # gone) is removed at the next save; another program's stays.
 : >"$folder/~tovimo-7ffffff0-1-1.tmp"
