@@ -567,6 +567,8 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         const char* title;
         int pad_width;
         int title_breaks;
+        int page = 1;
+        int per_line = 4;
     };
     // clang-format off
     const Row rows[] = {
@@ -604,6 +606,26 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         {"in20_tiankongti_2", "20以内填空题(2)", 19, 2},
         {"in100_tiankongti", "100以内填空题", 18, 2},
         {"in100_tiankongti_2", "100以内填空题(2)", 19, 2},
+        {"cheng_16", "表内乘法(1~6)", 18, 2, 2},
+        {"cheng_19", "表内乘法(1~9)", 18, 2, 2},
+        {"chu_16", "表内除法(1~6)", 18, 2, 2},
+        {"chu_19", "表内除法(1~9)", 18, 2, 2},
+        {"chengchu", "表内乘除法混合", 18, 2, 2},
+        {"chengchu_tiankong", "表内乘除法填空题", 18, 2, 2},
+        {"chengjia_chengjian", "乘加乘减", 18, 2, 2},
+        {"yushu_chu", "有余数的除法", 25, 2, 2, 3},
+        {"yushu_tiankong", "有余数的除法填空题", 25, 2, 2, 3},
+        {"liangji_hunhe", "两级混合运算", 18, 2, 2},
+        {"kuohao_hunhe", "带小括号的混合运算", 18, 2, 2},
+        {"zhengbai_jiajian", "整百、整千数加减", 18, 2, 2},
+        {"jibaijishi_jiajian", "几百几十加减几百几十", 18, 2, 2},
+        {"sanwei_jiajian", "三位数加减法", 18, 2, 2},
+        {"zhengshi_cheng_yi", "整十、整百数乘一位数", 18, 2, 2},
+        {"liangwei_cheng_yi", "两位数乘一位数", 18, 2, 2},
+        {"zhengshi_chu_yi", "整十、整百数除以一位数", 18, 2, 2},
+        {"liangwei_chu_yi", "两位数除以一位数", 18, 2, 2},
+        {"cheng_zhengshi", "两位数乘整十数", 18, 2, 2},
+        {"chu_zhengshi", "除数是整十数的除法", 18, 2, 2},
     };
     // clang-format on
     const auto types = catalogue::all_types();
@@ -614,6 +636,10 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         EXPECT_EQ(types[i]->sheet_title, rows[i].title);
         EXPECT_EQ(types[i]->pad_width, rows[i].pad_width);
         EXPECT_EQ(types[i]->title_breaks, rows[i].title_breaks);
+        EXPECT_EQ(types[i]->page, rows[i].page);
+        EXPECT_EQ(types[i]->per_line, rows[i].per_line);
+        // Page 1 keeps its rounds draw for draw; the new types give each form its share.
+        EXPECT_EQ(types[i]->rounds, rows[i].page == 1 ? Rounds::in_order : Rounds::one_of_each);
         EXPECT_EQ(catalogue::find_type(rows[i].key), types[i]);
     }
     EXPECT_EQ(catalogue::find_type("in10_jia "), nullptr);
