@@ -7,10 +7,9 @@ namespace tovimo::catalogue {
 
 namespace {
 
+// a × b; a division draws its divisor a and quotient b, and shows the product
+// as the dividend x.
 constexpr void product(Draw& d) { d.x = d.a * d.b; }
-// A division draws its divisor a and quotient b; the dividend x is made from them.
-constexpr void tens_product(Draw& d) { d.x = 10 * d.a * d.b; }
-constexpr void hundreds_product(Draw& d) { d.x = 100 * d.a * d.b; }
 // Tens digit a and ones digit b, each 1 to 4, and the one-digit factor c: so
 // few two-digit numbers multiply without carrying that they are drawn directly.
 constexpr void two_digit_times(Draw& d) {
@@ -48,8 +47,8 @@ constinit const ProblemType liangwei_cheng_yi{"liangwei_cheng_yi", "两位数乘
     computed({fixed(11, 99), two_to_nine}, product, ones_carry, "{a} × {b} = {!x}")},
     18, 2, Rounds::one_of_each, 2};
 constinit const ProblemType zhengshi_chu_yi{"zhengshi_chu_yi", "整十、整百数除以一位数", {
-    computed({two_to_nine, fixed(1, 9)}, tens_product, every_draw, "{x} ÷ {a} = {!b}"),
-    computed({two_to_nine, fixed(1, 9)}, hundreds_product, every_draw, "{x} ÷ {a} = {!b}")},
+    computed({two_to_nine, tens}, product, every_draw, "{x} ÷ {a} = {!b}"),
+    computed({two_to_nine, stepped(100, 900, 100)}, product, every_draw, "{x} ÷ {a} = {!b}")},
     18, 2, Rounds::one_of_each, 2};
 constinit const ProblemType liangwei_chu_yi{"liangwei_chu_yi", "两位数除以一位数", {
     computed({two_to_nine, fixed(10, 49)}, product, two_digits_digitwise, "{x} ÷ {a} = {!b}"),
