@@ -18,7 +18,11 @@ inline constexpr int kProblemsPerSheet = 100;
 // The result of a form for the given operands, left to right: a - b + c is (a - b) + c.
 int compute_result(const FormTest& test, int a, int b, int c);
 
-// A template with {a}, {b}, {c} and {x} replaced by the draw's numbers in decimal.
+// The result, and for a form with its own `compute` the numbers it shows.
+void finish_draw(const FormTest& test, Draw& draw);
+
+// A template as the sheet shows it: {a}, {b}, {c} and {x} replaced by the
+// draw's numbers in decimal, {?v} by the blank "(  )", {!v} by nothing.
 std::string fill_template(std::string_view tmpl, const Draw& draw);
 
 // An accepted problem: its text together with the numbers it was made from,
@@ -50,7 +54,9 @@ enum class Repeats { allowed, avoided };
 std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded);
 
 // The 100 problems of one sheet, sampled by rejection in rounds over the
-// type's forms. Avoiding repeats, an accepted problem whose text already
+// type's forms: each round tries every form once in catalogue order, or, for a
+// type with Rounds::one_of_each, gives one problem of every form in an order
+// drawn for the round (the order's draws come first). Avoiding repeats, an accepted problem whose text already
 // stands on the sheet as often as its form allows is drawn again until a
 // passing draw gives a text that may stand: a form's texts each appear once
 // before any appears twice, and so on. Acceptance and rounds are unchanged.

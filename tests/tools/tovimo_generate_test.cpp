@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -264,6 +264,8 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     EXPECT_THAT(result.output,
                 HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] "
                           "[--answers] [--no-repeats]"));
+    for (const ProblemType* type : catalogue::all_types())  // every page's types
+        EXPECT_THAT(result.output, HasSubstr(" " + std::string(type->key)));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
 }
 
