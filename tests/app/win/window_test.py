@@ -801,6 +801,29 @@ class WindowTest(unittest.TestCase):
         # do on a second line; with a stand-in registered the job goes out.
         self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
 
+    def test_10a_a_second_page_button_writes_its_workbook_and_preview(self):
+        title = "有余数的除法"
+        WindowTest.files += [title + "100题.xlsx", title + "100题答案.xlsx"]
+        self.wine.click("rdb1")
+        self.wine.click("yemian2")
+        time.sleep(0.3)
+        c = self.wine.controls(self.wine.run_command("b_yushu_chu"))
+        stem = "C:/数学题/" + title + "100题"
+        self.assertEqual(c["t1"]["text"], confirmation(stem) + "\r\n已生成答案 " + stem + "答案")
+        sheets, _ = self.workbook(title + "100题.xlsx")
+        self.assertEqual(len(sheets), 1)
+        remainder = re.compile(r"^(\d+) ÷ (\d) = \(  \)……\(  \)$")
+        found = problems(sheets[0], remainder)
+        self.assertEqual(len(found), 100)
+        preview = c["t2"]["text"].replace("\r\n", "\n")
+        for m in found:
+            x, d = int(m.group(1)), int(m.group(2))
+            self.assertTrue(2 <= d <= 9 and 1 <= x // d <= 9 and x % d != 0, m.group(0))
+            self.assertIn(m.group(0).strip(), preview)
+        self.assertEqual(len(re.findall(r"\d+ ÷ \d = \(  \)……\(  \)", preview)), 100)
+        self.wine.click("yemian1")
+        time.sleep(0.3)
+
     def test_11_closing_while_a_command_runs_waits_for_its_end(self):
         name = "100以内连续减法100题.xlsx"
         key = "100以内连续减法100题答案.xlsx"  # "附答案" is still ticked
