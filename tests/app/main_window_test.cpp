@@ -402,10 +402,10 @@ void MainWindowTest::later_widgets_lie_on_top() {
     QStringList expected = {"l",     "l2",    "l3",    "l5",       "t1",    "t2",
                             "rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
                             "rdb30", "rdb40", "chu_0", "chuti_50", "daan",  "buchongfu"};
+    for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     // The page buttons come right after the boxes.
     for (const PageRadio& r : kPageRadios)
         expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(r.name));
-    for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     for (const TypeButton& b : kPageTwoButtons) expected << QLatin1String(b.name);
     expected << page_three_names() << QStringLiteral("b_daying");
 
