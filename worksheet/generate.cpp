@@ -74,6 +74,8 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
     if (auto s = spreadsheet.add_sheet(sheet); !s) return s;
     if (auto s = spreadsheet.set_column_width(sheet, "A1:G1", 9.5); !s) return s;
     if (auto s = spreadsheet.set_row_height(sheet, "A1:A51", 13.5); !s) return s;
+    // One A4 page, whatever paper the printer takes by default.
+    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{}); !s) return s;
     if (auto s = spreadsheet.write_row(sheet, kTitleStart.a1, layout.title); !s) return s;
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
         if (auto s = spreadsheet.write_column(sheet, kProblemColumnStarts[i].a1, layout.columns[i]);
