@@ -104,18 +104,28 @@ TEST_F(PdfFileTest, AnEarlierFileIsReplacedWholeAndNothingIsLeftBeside) {
     EXPECT_FALSE(fs::exists(pdf));
 }
 
-TEST_F(PdfFileTest, AnUnwritableFolderIsSaidAndTheEarlierFileStands) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    const fs::path pdf = pdf_of("试卷");
+// A disk too small for the PDF: the save says so, the earlier file stands and
+// nothing is left beside it.
+TEST_F(PdfFileTest, AFullDiskIsSaidAndTheEarlierFileStands) {
+    SmallDisk disk(home_ / "disk", "160k");
+    if (!disk.made()) GTEST_SKIP() << "needs root to mount a small file system";
+    const fs::path home = home_ / "disk" / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    ASSERT_TRUE(ensure_output_folder().ok());
+    const fs::path pdf = home / fs::path(u8"数学题") / fs::path(u8"试卷.pdf");
     { std::ofstream(pdf) << "earlier"; }
-    fs::permissions(folder(), fs::perms::owner_write, fs::perm_options::remove);
+
     PdfDocument writer;
-    const Status saved = writer.save_pdf("C:/数学题/试卷", pages_of("in10_jia", 1, false), {});
-    fs::permissions(folder(), fs::perms::owner_write, fs::perm_options::add);
+    const Status saved = writer.save_pdf("C:/数学题/试卷", pages_of("in10_jia", 3, false), {});
     ASSERT_FALSE(saved.ok());
     EXPECT_TRUE(saved.message().starts_with("无法保存 ")) << saved.message();
-    EXPECT_NE(saved.message().find("试卷.pdf"), std::string::npos);
+    EXPECT_NE(saved.message().find("磁盘已满"), std::string::npos) << saved.message();
     EXPECT_EQ(file_bytes(pdf), "earlier");
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(pdf.parent_path()))
+        names.push_back(entry.path());
+    EXPECT_EQ(names, std::vector<fs::path>{pdf});
 }
 
 }  // namespace
