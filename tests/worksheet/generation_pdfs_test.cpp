@@ -70,7 +70,9 @@ class FakePdfWriter : public PdfWriter {
         log_.push_back("pdf " + std::string(stem) + " " + std::to_string(pages.size()));
         saved[std::string(stem)] = pages;
         if (stem == fail_save) {
-            const std::string file = "/home/t/数学题/" + std::string(stem.substr(std::string_view("C:/数学题/").size())) + ".pdf";
+            const std::string file =
+                "/home/t/数学题/" +
+                std::string(stem.substr(std::string_view("C:/数学题/").size())) + ".pdf";
             return Status::failure("无法保存 " + file + "：磁盘已满", file);
         }
         return Status::success();

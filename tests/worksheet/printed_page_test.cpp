@@ -37,8 +37,7 @@ TEST(PrintedPage, EveryTextStandsAtTheBottomOfItsCell) {
     for (const Place& p : {Place{"A1", "班级", 50.4, 64.75}, Place{"E1", "得分", 266.4, 64.75},
                            Place{"F1", "加法", 320.4, 64.75}, Place{"A3", "p0", 50.4, 91.75},
                            Place{"A51", "p24", 50.4, 739.75}, Place{"C3", "p25", 158.4, 91.75},
-                           Place{"E5", "p51", 266.4, 118.75},
-                           Place{"G51", "p99", 374.4, 739.75}}) {
+                           Place{"E5", "p51", 266.4, 118.75}, Place{"G51", "p99", 374.4, 739.75}}) {
         SCOPED_TRACE(p.cell);
         const PageText* text = find_text(page, p.text);
         ASSERT_NE(text, nullptr);
@@ -82,8 +81,8 @@ TEST(PageFaces, ATextOfBothScriptsIsCutIntoRunsPlacedOneAfterAnother) {
 }
 
 TEST(PageFaces, SignsOfTheProblemsAreSetInTheLatinFace) {
-    for (std::string_view text : {"12 + 30 + 5 = ", "7 × 8 = ", "56 ÷ 7 = ", "17 ÷ 5 = 3…2",
-                                  "(  ) - 4 = 9"}) {
+    for (std::string_view text :
+         {"12 + 30 + 5 = ", "7 × 8 = ", "56 ÷ 7 = ", "17 ÷ 5 = 3…2", "(  ) - 4 = 9"}) {
         SCOPED_TRACE(text);
         const std::vector<PageText> runs = face_runs(text, 0, 0, 11);
         ASSERT_EQ(runs.size(), 1u);
