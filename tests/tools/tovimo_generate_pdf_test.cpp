@@ -84,6 +84,22 @@ TEST_F(GeneratePdfToolTest, APdfThatCannotBeSavedIsNamedAndExitsWithThree) {
     EXPECT_TRUE(fs::is_regular_file(workbook_file(stem))) << "the workbook stands";
 }
 
+// A system without the fonts (fontconfig given no font folders): the PDF
+// says what to install, and the workbook stands.
+TEST_F(GeneratePdfToolTest, MissingFontsAreSaidWithWhatToInstall) {
+    const fs::path config = home_ / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" +
+                                 (home_ / "font-cache").string() + "</cachedir></fontconfig>\n";
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    const CommandResult result = run_command("FONTCONFIG_FILE=" + shell_quoted(config.string()) +
+                                             " " + tool() + " in10_jia --pdf 2>/dev/null");
+    EXPECT_EQ(result.exit_code, 3) << result.output;
+    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\nPDF生成失败：无法保存 "));
+    EXPECT_THAT(result.output, HasSubstr("找不到 Carlito 字体，请安装 fonts-crosextra-carlito\n"));
+    EXPECT_TRUE(fs::is_regular_file(workbook_file(stem)));
+    EXPECT_FALSE(fs::exists(pdf_file(stem)));
+}
+
 TEST_F(GeneratePdfToolTest, APdfOfEarlierProblemsGoesWithTheNextWorkbook) {
     const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
     ASSERT_EQ(run_command(tool() + " in10_jia --pdf --answers").exit_code, 0);
