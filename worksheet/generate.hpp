@@ -15,7 +15,7 @@ namespace tovimo {
 inline constexpr std::string_view kOutputFolder = "C:/数学题/";
 
 // What one command works with: the program state, the two boxes, the
-// spreadsheet application and the random source.
+// spreadsheet application, the random source and the PDF writer.
 struct GenerateContext {
     ProgramState& state;
     TextBox& t1;
@@ -75,7 +75,11 @@ enum class Generated {
 // answer key, its sheets laid out like the problems' sheets. Whether it is
 // saved or not, the problems workbook and readyfor_print stay as above, and t1
 // gets a second line saying which.
-// A key of earlier problems is removed before the new workbook replaces
+// With var_pdf on, the sheets' pages follow as "<stem>.pdf" (and the key's as
+// "<stem>答案.pdf"), said on the key's line or a line of their own; a PDF
+// that is missing makes the result kWorkbookWithoutItsKey, as a key does.
+// The problems' pages are kept in print_pages with readyfor_print.
+// A key or PDF of earlier problems is removed before the new workbook replaces
 // anything, and the files of the name are held from the first save to the
 // last, so a key beside a workbook is that workbook's key or there is none.
 // Every line of t1 fits the status box.
