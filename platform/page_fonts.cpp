@@ -38,14 +38,14 @@ bool file_of(FcPattern* font, std::string& file, int& index) {
 
 // The regular TrueType face of this family, if the system has it (not the
 // face fontconfig would put in its place).
-bool find_family(const char* family, std::string& file, int& index) {
+bool find_family(FcConfig* config, const char* family, std::string& file, int& index) {
     const Pattern pattern(FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_STYLE,
                                          FcTypeString, "Regular", nullptr));
     if (!pattern) return false;
     const std::unique_ptr<FcObjectSet, ObjectSetFree> objects(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr));
     const std::unique_ptr<FcFontSet, FontSetFree> set(
-        FcFontList(nullptr, pattern.get(), objects.get()));
+        FcFontList(config, pattern.get(), objects.get()));
     if (!set) return false;
     for (int i = 0; i < set->nfont; ++i) {
         if (is_truetype(set->fonts[i]) && file_of(set->fonts[i], file, index)) return true;
@@ -54,7 +54,7 @@ bool find_family(const char* family, std::string& file, int& index) {
 }
 
 // Any TrueType face that covers simplified Chinese.
-bool find_any_chinese(std::string& file, int& index) {
+bool find_any_chinese(FcConfig* config, std::string& file, int& index) {
     const Pattern pattern(FcPatternCreate());
     std::unique_ptr<FcLangSet, decltype(&FcLangSetDestroy)> langs(FcLangSetCreate(),
                                                                   &FcLangSetDestroy);
@@ -64,7 +64,7 @@ bool find_any_chinese(std::string& file, int& index) {
     const std::unique_ptr<FcObjectSet, ObjectSetFree> objects(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr));
     const std::unique_ptr<FcFontSet, FontSetFree> set(
-        FcFontList(nullptr, pattern.get(), objects.get()));
+        FcFontList(config, pattern.get(), objects.get()));
     if (!set) return false;
     for (int i = 0; i < set->nfont; ++i) {
         if (is_truetype(set->fonts[i]) && file_of(set->fonts[i], file, index)) return true;
@@ -75,13 +75,17 @@ bool find_any_chinese(std::string& file, int& index) {
 }  // namespace
 
 Status find_page_fonts(PageFonts& fonts) {
-    if (FcInit() == FcFalse) return Status::failure("无法读取系统的字体列表（fontconfig）");
+    // A configuration of its own, freed whole afterwards: fontconfig's shared
+    // one (which a toolkit in the same process may use) stays untouched.
+    const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(),
+                                                                       &FcConfigDestroy);
+    if (!config) return Status::failure("无法读取系统的字体列表（fontconfig）");
     int latin_index = 0;
-    if (!find_family("Carlito", fonts.latin, latin_index)) {
+    if (!find_family(config.get(), "Carlito", fonts.latin, latin_index)) {
         return Status::failure("找不到 Carlito 字体，请安装 fonts-crosextra-carlito");
     }
-    if (!find_family("WenQuanYi Micro Hei", fonts.chinese, fonts.chinese_index) &&
-        !find_any_chinese(fonts.chinese, fonts.chinese_index)) {
+    if (!find_family(config.get(), "WenQuanYi Micro Hei", fonts.chinese, fonts.chinese_index) &&
+        !find_any_chinese(config.get(), fonts.chinese, fonts.chinese_index)) {
         return Status::failure("找不到可嵌入的中文字体，请安装 fonts-wqy-microhei");
     }
     return Status::success();
