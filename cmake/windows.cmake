@@ -1,5 +1,6 @@
 # The Windows edition, cross-built with cmake/mingw-w64-x86_64.cmake: no Qt,
-# no CUPS; libxlsxwriter built for Windows by scripts/build-libxlsxwriter-mingw.sh,
+# no CUPS; libxlsxwriter and libharu built for Windows by
+# scripts/build-libxlsxwriter-mingw.sh and scripts/build-libharu-mingw.sh,
 # GoogleTest built here from Debian's sources.
 
 set(TOVIMO_XLSXWRITER_PREFIX "${PROJECT_SOURCE_DIR}/build/windows-deps"
@@ -14,6 +15,19 @@ add_library(xlsxwriter::xlsxwriter STATIC IMPORTED)
 set_target_properties(xlsxwriter::xlsxwriter PROPERTIES
     IMPORTED_LOCATION "${TOVIMO_XLSXWRITER_PREFIX}/lib/libxlsxwriter.a"
     INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_XLSXWRITER_PREFIX}/include"
+    INTERFACE_LINK_LIBRARIES "${TOVIMO_MINGW_ZLIB}")
+
+# libharu, built for Windows by scripts/build-libharu-mingw.sh, on the same zlib.
+set(TOVIMO_LIBHARU_PREFIX "${PROJECT_SOURCE_DIR}/build/windows-deps/libharu"
+    CACHE PATH "Where the Windows build of libharu is installed")
+if(NOT EXISTS "${TOVIMO_LIBHARU_PREFIX}/lib/libhpdfs.a")
+    message(FATAL_ERROR "No libharu for Windows in ${TOVIMO_LIBHARU_PREFIX}: "
+                        "run scripts/build-libharu-mingw.sh")
+endif()
+add_library(hpdf::hpdf STATIC IMPORTED)
+set_target_properties(hpdf::hpdf PROPERTIES
+    IMPORTED_LOCATION "${TOVIMO_LIBHARU_PREFIX}/lib/libhpdfs.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_LIBHARU_PREFIX}/include"
     INTERFACE_LINK_LIBRARIES "${TOVIMO_MINGW_ZLIB}")
 
 # Windows 7 SP1 is the oldest supported: a newer function called directly

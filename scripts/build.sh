@@ -10,8 +10,9 @@ case "$kind" in
   release) extra=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIMO_SANITIZE=ON) ;;
   windows)
-    # Cross-built with mingw-w64 against a Windows build of libxlsxwriter.
+    # Cross-built with mingw-w64 against Windows builds of libxlsxwriter and libharu.
     bash scripts/build-libxlsxwriter-mingw.sh
+    bash scripts/build-libharu-mingw.sh
     extra=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) ;;
   *) echo "usage: scripts/build.sh release|asan|windows" >&2; exit 2 ;;
 esac

@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # workbook files, read back by an independent reader in tests
   libxlsxwriter-dev python3 python3-openpyxl
+  # PDFs: libharu, fontconfig to find the fonts embedded in them, the fonts,
+  # and poppler's tools that read PDFs back in tests
+  libhpdf-dev libfontconfig-dev fonts-crosextra-carlito fonts-wqy-microhei poppler-utils
   # the window
   qt6-base-dev fonts-wqy-microhei xvfb xauth
   # printing through the office suite and CUPS

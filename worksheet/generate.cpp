@@ -1,11 +1,11 @@
 #include "worksheet/generate.hpp"
 
-#include <array>
-
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generation_files.hpp"
+#include "worksheet/generation_pdfs.hpp"
 #include "worksheet/preview.hpp"
+#include "worksheet/sheet_layout.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -52,17 +52,6 @@ class NameHeld {
     SpreadsheetAutomation& spreadsheet_;
 };
 
-std::vector<std::string> column_list(const std::vector<std::string>& all_questions, int first) {
-    // Each problem followed by an empty text, so problems stand on every second row.
-    std::vector<std::string> column;
-    column.reserve(50);
-    for (int k = 0; k < 25; ++k) {
-        column.push_back(all_questions[static_cast<std::size_t>(first + k)]);
-        column.emplace_back();
-    }
-    return column;
-}
-
 }  // namespace
 
 std::string workbook_path_stem(const ProblemType& type, int tishu) {
@@ -98,28 +87,25 @@ std::string unsaved_print_line(std::string_view save_failure) {
 
 namespace {
 
-// One sheet as write_sheet lays it out, with `texts` in the problems' cells
-// and `heading` in F1.
-Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& texts,
-                     std::string_view heading, const ProgramState& state) {
-    const std::array<std::vector<std::string>, 4> columns = {
-        column_list(texts, 0), column_list(texts, 25), column_list(texts, 50),
-        column_list(texts, 75)};
-    const std::vector<std::string> title = {"班级", "姓名", "学号",
-                                            "时间", "得分", std::string(heading)};
-    static constexpr std::array<std::string_view, 4> kColumnStarts = {"A3", "C3", "E3", "G3"};
-
+// One sheet on a newly added worksheet, its texts where the layout puts them.
+Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layout) {
     SpreadsheetAutomation::SheetId sheet = 0;
     if (auto s = spreadsheet.add_sheet(sheet); !s) return s;
     if (auto s = spreadsheet.set_column_width(sheet, "A1:G1", 9.5); !s) return s;
     if (auto s = spreadsheet.set_row_height(sheet, "A1:A51", 13.5); !s) return s;
-    if (auto s = spreadsheet.write_row(sheet, "A1", title); !s) return s;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (auto s = spreadsheet.write_column(sheet, kColumnStarts[i], columns[i]); !s) return s;
+    // One A4 page, whatever paper the printer takes by default.
+    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{}); !s) return s;
+    if (auto s = spreadsheet.write_row(sheet, kTitleStart.a1, layout.title); !s) return s;
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+        if (auto s = spreadsheet.write_column(sheet, kProblemColumnStarts[i].a1, layout.columns[i]);
+            !s) {
+            return s;
+        }
     }
-    if (state.var_chuti_50.get() != 0) {
-        if (auto s = spreadsheet.clear_range(sheet, "A29:G51"); !s) return s;
-        if (auto s = spreadsheet.clear_range(sheet, "E27:G27"); !s) return s;
+    if (layout.fifty) {
+        for (const LayoutRange& range : kFiftyModeClears) {
+            if (auto s = spreadsheet.clear_range(sheet, range.a1); !s) return s;
+        }
     }
     return Status::success();
 }
@@ -154,13 +140,15 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemTy
 Status write_sheet(SpreadsheetAutomation& spreadsheet,
                    const std::vector<std::string>& all_questions, const ProblemType& type,
                    const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, all_questions, type.sheet_title, state);
+    return lay_out_sheet(
+        spreadsheet, sheet_layout(all_questions, type.sheet_title, state.var_chuti_50.get() != 0));
 }
 
 Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
                           const std::vector<std::string>& answers, const ProblemType& type,
                           const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, answers, std::string(type.sheet_title) + "答案", state);
+    return lay_out_sheet(spreadsheet, sheet_layout(answers, std::string(type.sheet_title) + "答案",
+                                                   state.var_chuti_50.get() != 0));
 }
 
 Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
@@ -188,6 +176,11 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     const std::vector<int> shown =
         state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
 
+    const std::string stem = workbook_path_stem(type, state.tishu);
+    const std::string key_stem = answer_key_path_stem(type, state.tishu);
+    GenerationPdfs pdfs(context.pdf, state.var_pdf.get() != 0, stem, key_stem);
+    const std::string key_heading = std::string(type.sheet_title) + "答案";
+
     std::vector<std::string> all_questions;
     std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
     for (int i = 0; i < sheets; ++i) {
@@ -195,23 +188,28 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
             build_problems(type, state.var_chu0, context.random, repeats, shown);
         all_questions = texts_of(problems);
         if (with_key) keys.push_back(answer_texts(problems));
-        if (auto s = write_sheet(spreadsheet, all_questions, type, state); !s) return fail(s);
+        // write_sheet's layout, kept for the sheet's page.
+        const SheetLayout layout =
+            sheet_layout(all_questions, type.sheet_title, state.var_chuti_50.get() != 0);
+        pdfs.add_sheet(layout, with_key ? &keys.back() : nullptr, key_heading);
+        if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
 
     render_preview(type, all_questions, state.var_chuti_50.get(), context.t2);
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
-    const std::string stem = workbook_path_stem(type, state.tishu);
-    const std::string key_stem = answer_key_path_stem(type, state.tishu);
     // Another generation of this name (another window, another program)
     // waits until all files are saved, so the files that stand are one generation's.
     if (auto s = spreadsheet.hold_name(stem); !s) return fail(s);
     const NameHeld held(spreadsheet);
 
-    // The workbook, and the key whether a new one is written or an old one,
-    // which belongs to other problems, has to go.
+    // The workbook, and the key and PDFs whether new ones are written or old
+    // ones, which belong to other problems, have to go.
+    const bool with_pdf = pdfs.wanted();
     GenerationFiles files(spreadsheet, {{workbook_file_name(stem), true},
-                                        {workbook_file_name(key_stem), with_key}});
+                                        {workbook_file_name(key_stem), with_key},
+                                        {pdf_file_text(stem), with_pdf},
+                                        {pdf_file_text(key_stem), with_pdf && with_key}});
     if (auto s = files.set_aside(); !s) return fail(s);
     if (auto s = spreadsheet.save_as(stem, {}); !s) {
         const Status back = files.put_back();
@@ -225,18 +223,27 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     (void)spreadsheet.quit();
 
     state.readyfor_print = stem;
+    state.print_pages = pdfs.problem_pages();
     state.save_failure.clear();
     std::string lines = confirmation_line(stem);
+    pdfs.write();
 
     Generated generated = Generated::kWorkbook;
+    bool key_noted = false;
     if (with_key) {
         if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
             lines += fitted(answer_key_failure_line(s.message()), s);
             generated = Generated::kWorkbookWithoutItsKey;
         } else {
-            lines += answer_key_line(key_stem);
+            const std::string note = pdfs.note_beside_key();
+            lines += answer_key_line(key_stem) + note;
+            key_noted = !note.empty();
         }
     }
+    // A PDF asked for and not written is missing beside the workbook as a key
+    // would be.
+    lines += pdfs.lines(key_noted);
+    if (!pdfs.complete()) generated = Generated::kWorkbookWithoutItsKey;
     state.saved_lines = lines;
     context.t1.append(lines);
     // An old file that could not go is left only under its hidden name.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/pdf_writer.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
@@ -14,13 +15,15 @@ namespace tovimo {
 inline constexpr std::string_view kOutputFolder = "C:/数学题/";
 
 // What one command works with: the program state, the two boxes, the
-// spreadsheet application and the random source.
+// spreadsheet application, the random source and the PDF writer.
 struct GenerateContext {
     ProgramState& state;
     TextBox& t1;
     TextBox& t2;
     SpreadsheetAutomation& spreadsheet;
     RandomSource& random;
+    // Writes the PDFs when var_pdf is on; none: an edition without PDFs.
+    PdfWriter* pdf = nullptr;
 };
 
 // "C:/数学题/" + sheet_title + tishu + "题": the name the workbook is saved under.
@@ -59,8 +62,8 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
 enum class Generated {
     kNothing,   // the workbook was not saved; earlier files stand as they were
     kWorkbook,  // the workbook, and its key when one was asked for
-    // The workbook, but not the key asked for, or an old file of the name
-    // that could not be removed (it is left under its hidden name only).
+    // The workbook, but not the key or a PDF asked for, or an old file of the
+    // name that could not be removed (it is left under its hidden name only).
     kWorkbookWithoutItsKey,
 };
 
@@ -77,7 +80,11 @@ enum class Generated {
 // is held open, read-only or not the program's own, nothing changes; once the
 // workbook stands, no old key stays beside it. The files of the name are held
 // from the first save to the last. saved_lines gets the lines of the workbook
-// and its key. Every line of t1 fits the status box.
+// and its key. With var_pdf on, the sheets' pages follow as "<stem>.pdf"
+// (and the key's as "<stem>答案.pdf"), said on the key's line; a PDF that is
+// missing makes the result kWorkbookWithoutItsKey, as a key does. The
+// problems' pages are kept in print_pages with readyfor_print. Every line of
+// t1 fits the status box.
 Generated generate_workbook(const ProblemType& type, GenerateContext& context);
 
 }  // namespace tovimo

@@ -251,8 +251,8 @@ void MainWindow::create_widgets() {
         widgets_.emplace_back(&entry, hwnd);
         bind(entry, hwnd);
     }
-    generate_context_ = std::make_unique<GenerateContext>(
-        GenerateContext{state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random});
+    generate_context_ = std::make_unique<GenerateContext>(GenerateContext{
+        state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random, collaborators_.pdf});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
     state_.var_yemian.observe([this](int) {

@@ -30,6 +30,7 @@ class QuietSpreadsheet : public SpreadsheetAutomation {
     }
     Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
     Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
+    Status set_page_setup(SheetId, const PageSetup&) override { return ok(); }
     Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
         return ok();
     }

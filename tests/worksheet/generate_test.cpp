@@ -36,6 +36,8 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     Status set_row_height(SheetId s, std::string_view range, double h) override {
         return record("height " + std::to_string(s) + " " + std::string(range) + " " + num(h));
     }
+    // Not in the log: the workbook tests read the page setup back from the file.
+    Status set_page_setup(SheetId, const PageSetup&) override { return Status::success(); }
     Status write_row(SheetId s, std::string_view start,
                      const std::vector<std::string>& t) override {
         rows.push_back(t);
@@ -134,8 +136,12 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
         // Every file of the generation is checked before any is touched.
         "check C:/数学题/10以内加法100题.xlsx",
         "check C:/数学题/10以内加法100题答案.xlsx",
+        "check C:/数学题/10以内加法100题.pdf",
+        "check C:/数学题/10以内加法100题答案.pdf",
         "aside C:/数学题/10以内加法100题.xlsx",
         "aside C:/数学题/10以内加法100题答案.xlsx",
+        "aside C:/数学题/10以内加法100题.pdf",
+        "aside C:/数学题/10以内加法100题答案.pdf",
         "save C:/数学题/10以内加法100题",
         // Gone as soon as the workbook stands: a key of earlier problems would mislead.
         "drop C:/数学题/10以内加法100题答案.xlsx",
@@ -325,9 +331,11 @@ TEST_F(GenerateWorkbook, WithTheKeyTickedTheKeyFollowsTheSavedWorkbook) {
         "start", "add_sheet", "width 2 A1:G1 9.5", "height 2 A1:A51 13.5", "row 2 A1 6",
         "column 2 A3 50", "column 2 C3 50", "column 2 E3 50", "column 2 G3 50", "delete sheet1",
         "hold C:/数学题/10以内填空题100题", "check C:/数学题/10以内填空题100题.xlsx",
-        "check C:/数学题/10以内填空题100题答案.xlsx",
+        "check C:/数学题/10以内填空题100题答案.xlsx", "check C:/数学题/10以内填空题100题.pdf",
+        "check C:/数学题/10以内填空题100题答案.pdf",
         // The old files are set aside before the new workbook takes the name.
         "aside C:/数学题/10以内填空题100题.xlsx", "aside C:/数学题/10以内填空题100题答案.xlsx",
+        "aside C:/数学题/10以内填空题100题.pdf", "aside C:/数学题/10以内填空题100题答案.pdf",
         "save C:/数学题/10以内填空题100题", "drop C:/数学题/10以内填空题100题.xlsx",
         "drop C:/数学题/10以内填空题100题答案.xlsx", "close", "quit", "start", "add_sheet",
         "width 3 A1:G1 9.5", "height 3 A1:A51 13.5", "row 3 A1 6", "column 3 A3 50",
@@ -533,8 +541,8 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     // The old key went aside before the workbook was saved, and for good once it stood.
     const std::vector<std::string> expected = {"quit", "release"};
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(spreadsheet.log[14], "aside C:/数学题/10以内加法100题答案.xlsx");
-    EXPECT_EQ(spreadsheet.log[16], "drop C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[16], "aside C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[20], "drop C:/数学题/10以内加法100题答案.xlsx");
 }
 
 // clang-format off

@@ -58,7 +58,7 @@ RADIOS = [("rdb1", "1张", 27), ("rdb2", "2张", 83), ("rdb3", "3张", 139), ("r
           ("rdb10", "10张", 256), ("rdb20", "20张", 316), ("rdb30", "30张", 376),
           ("rdb40", "40张", 441)]
 CHECKS = [("chu_0", "除 '0'", 515, 1), ("chuti_50", "50 题", 571, 0), ("daan", "附答案", 640, 0),
-          ("buchongfu", "不重复", 710, 0)]
+          ("buchongfu", "不重复", 710, 0), ("pdf", "附PDF", 775, 0)]
 TYPE_BUTTONS = [
     ("b_in10_jia", "10以内-加法", 10, 140),
     ("b_in10_jian", "10以内-减法", 10, 175),
@@ -792,6 +792,24 @@ class WindowTest(unittest.TestCase):
                 m = ADDITION.match(str(problem))
                 if m:
                     self.assertEqual(key, problem + str(int(m.group(1)) + int(m.group(2))))
+
+    def test_09a_pdf_box(self):
+        # "附答案" is still ticked: both PDFs, said on the key's line.
+        window = self.wine.dump()
+        self.wine.click("pdf", window)
+        self.assertEqual(self.wine.controls()["pdf"]["checked"], 1)
+        c = self.wine.controls(self.wine.run_command("b_in10_jia"))
+        stem = "C:/数学题/10以内加法100题"
+        self.assertEqual(c["t1"]["text"],
+                         confirmation(stem) + "\r\n已生成答案 " + stem + "答案，并附PDF")
+        for name in ("10以内加法100题.pdf", "10以内加法100题答案.pdf"):
+            WindowTest.files.append(name)
+            info = subprocess.run(["pdfinfo", str(self.wine.output / name)], capture_output=True,
+                                  text=True).stdout
+            self.assertRegex(info, r"Pages: +1\n")
+            self.assertIn("595.276 x 841.89 pts (A4)", info)
+        self.wine.click("pdf", self.wine.dump())
+        self.assertEqual(self.wine.controls()["pdf"]["checked"], 0)
 
     def test_10_print_after_generating(self):
         c = self.wine.controls(self.wine.run_command("b_daying"))

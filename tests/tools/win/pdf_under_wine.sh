@@ -1,0 +1,41 @@
+#!/bin/sh
+# pdf_under_wine.sh TOVIMO-GENERATE.EXE DUMP_WORKBOOK.PY
+# tovimo-generate.exe --pdf under Wine: the faces are found as Windows finds
+# them (under Wine, the host's fonts that Wine offers), and the PDFs beside the
+# workbook and its key read back with poppler's tools: one A4 page per sheet,
+# both faces embedded, and the first page's words those of the workbook's
+# first sheet.
+set -eu
+exe="$1"
+dump="$2"
+[ -n "${WINEPREFIX:-}" ] || { echo "WINEPREFIX is not set: run scripts/test-windows.sh" >&2; exit 1; }
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+folder="$WINEPREFIX/drive_c/数学题"
+rm -rf "$folder"
+
+out="$(wine "$exe" in100_lianjia --pdf --answers --sheets 2)" || fail "tovimo-generate.exe ended with $?: $out"
+out="$(printf '%s\n' "$out" | tr -d '\r')"  # the console's line ends
+echo "$out" | grep -qxF "已生成答案 C:/数学题/100以内连续加法100题答案，并附PDF" ||
+  fail "no line for the key and the PDFs in: $out"
+
+for name in 100以内连续加法100题 100以内连续加法100题答案; do
+  pdf="$folder/$name.pdf"
+  workbook="$folder/$name.xlsx"
+  [ -f "$pdf" ] || fail "$pdf is missing"
+  info="$(pdfinfo "$pdf")" || fail "pdfinfo cannot read $pdf"
+  echo "$info" | grep -qE '^Pages: +2$' || fail "$pdf: not 2 pages: $info"
+  echo "$info" | grep -qF '595.276 x 841.89 pts (A4)' || fail "$pdf: not A4: $info"
+  embedded="$(pdffonts "$pdf" 2>/dev/null | grep -c 'CID TrueType .* yes yes yes')"
+  [ "$embedded" -eq 2 ] || fail "$pdf: $embedded faces embedded as subsets, not 2"
+
+  on_page="$(pdftotext -f 1 -l 1 -bbox "$pdf" - 2>/dev/null |
+    sed -n 's/.*<word [^>]*>\(.*\)<\/word>.*/\1/p')"
+  # The first tab's cells, row by row, split into words.
+  in_sheet="$(/usr/bin/python3 "$dump" "$workbook" |
+    awk -F'\t' '$1 == "in" { n++ } n == 1 && $1 == "cell" { print $4 }' | tr ' ' '\n' | grep -v '^$')"
+  [ "$(echo "$on_page" | wc -l)" -gt 100 ] || fail "$pdf: too few words on page 1"
+  [ "$on_page" = "$in_sheet" ] || fail "$pdf: page 1 does not read as the first sheet"
+done
+echo "ok: PDFs in $folder"
