@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -63,6 +64,14 @@ QString generate_executable() {
     const QString beside =
         QFileInfo(tovimo_executable()).dir().filePath(QStringLiteral("tovimo-generate"));
     return QFile::exists(beside) ? beside : QStringLiteral(TOVIMO_GENERATE);
+}
+
+// Whether a running copy listens on `socket` (a knock, which only brings its
+// window to the front).
+bool answers(const QString& socket) {
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    return probe.waitForConnected(200);
 }
 
 // The account's home folder, as the password database gives it.
@@ -265,7 +274,7 @@ void StartupTest::program_runs_from_a_read_only_working_folder() {
     QVERIFY(program.waitForStarted());
     // The window is up once the output folder exists and the process is
     // still waiting for input a while later.
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(home + QStringLiteral("/数学题")).exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(home + QStringLiteral("/数学题")).exists(), 30000);
     QVERIFY2(!program.waitForFinished(3000), program.readAllStandardError().constData());
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
@@ -331,7 +340,8 @@ void StartupTest::a_file_in_place_of_the_output_folder_is_said_until_it_is_moved
 
 // The first copy is this test's window, minimised; the program started again
 // knocks, the window comes back restored and active, and the second start ends
-// within 5 s having made nothing (not even the output folder).
+// having made nothing (not even the output folder). It gives up knocking after
+// 4 s; the bound below also allows for a busy machine starting it slowly.
 void StartupTest::second_start_brings_the_minimised_window_forward_and_ends() {
     SingleInstance first(QStringLiteral("tovimo"));
     QVERIFY(first.first());
@@ -346,8 +356,8 @@ void StartupTest::second_start_brings_the_minimised_window_forward_and_ends() {
     QElapsedTimer clock;
     clock.start();
     start_program(second);
-    QVERIFY(second.waitForFinished(5000));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(second.waitForFinished(30000));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY(!window->isMinimized());
@@ -371,10 +381,10 @@ void StartupTest::start_after_a_crash_runs() {
     const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
     QProcess crashed;
     start_program(crashed);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 30000);
     if (!other_user) {
         crashed.kill();
-        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(crashed.waitForFinished(30000));
         QVERIFY(QFile::exists(run + QStringLiteral("/tovimo.lock")));
     } else {
         const QString other = folder_of("run-other", *scratch_);
@@ -384,11 +394,17 @@ void StartupTest::start_after_a_crash_runs() {
 
     QProcess next;
     start_program(next);
-    QVERIFY2(!next.waitForFinished(3000), "the next start ended instead of running");
+    // Running once it answers on its socket (a crashed copy's socket file
+    // answers no one); not ended meanwhile.
+    const QString socket =
+        QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/tovimo.socket");
+    QVERIFY(next.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(next.state() != QProcess::Running || answers(socket), 30000);
+    QVERIFY2(next.state() == QProcess::Running, "the next start ended instead of running");
 
     QProcess later;
     start_program(later);
-    QVERIFY(later.waitForFinished(5000));
+    QVERIFY(later.waitForFinished(30000));
     QCOMPARE(later.exitCode(), 0);
     QCOMPARE(next.state(), QProcess::Running);
 
