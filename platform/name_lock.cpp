@@ -66,33 +66,45 @@ Status NameLock::hold(const std::string& file) {
     // No folder of the user's own (every candidate taken by someone else):
     // the save goes unlocked rather than not at all.
     if (runtime.empty()) return Status::success();
-    const int fd = open_lock(runtime + "/" + lock_name(folder_of(file)));
-    if (fd < 0) return Status::success();
+    const std::string path = runtime + "/" + lock_name(folder_of(file));
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait_;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            // A file system without locks: nothing to hold.
+    for (;;) {
+        const int fd = open_lock(path);
+        if (fd < 0) return Status::success();
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The holder before removes the file as it lets go: held is only
+            // the file that still stands at the name.
+            struct stat held {};
+            struct stat standing {};
+            if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &standing) == 0 &&
+                held.st_dev == standing.st_dev && held.st_ino == standing.st_ino) {
+                handle_ = fd;
+                path_ = path;
+                return Status::success();
+            }
             ::close(fd);
-            return Status::success();
+            continue;
         }
-        if (Clock::now() >= deadline) {
-            ::close(fd);
-            return Status::failure(std::string(kNameLockBusy));
-        }
+        const int error = errno;
+        ::close(fd);
+        if (error == EINTR) continue;
+        // A file system without locks: nothing to hold.
+        if (error != EWOULDBLOCK) return Status::success();
+        if (Clock::now() >= deadline) return Status::failure(std::string(kNameLockBusy));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    handle_ = fd;
-    return Status::success();
 }
 
 void NameLock::release() {
     if (handle_ < 0) return;
-    // Closing the only descriptor lets go of the lock.
+    // Removed while still held, so nothing stays in the runtime folder; a
+    // waiter that opened it meanwhile finds it gone and opens the next one.
+    ::unlink(path_.c_str());
     ::close(static_cast<int>(handle_));
     handle_ = -1;
+    path_.clear();
 }
 
 }  // namespace tovimo

@@ -21,11 +21,13 @@ inline constexpr std::string_view kNameLockBusy =
 // up the others for `wait` at most: then hold() fails and nothing is saved.
 //
 // Linux: an exclusive flock on a lock file in the user's own runtime folder,
-// named for the file's folder, so no other user can open it and nothing is
-// ever left in the output folder; generations of other names in the same
-// folder take turns too, which costs them no more than the moment a save
-// takes. Windows: LockFileEx on a hidden "~<file name>.lock" beside the file,
-// which the system deletes when its last handle closes.
+// named for the file's folder, so no other user can open it; nothing is left
+// in the output folder, nor in the runtime folder once released (a killed
+// holder leaves its empty file, which the next save takes). Generations of
+// other names in the same folder take turns too, which costs them no more
+// than the moment a save takes. Windows: LockFileEx on a hidden
+// "~<file name>.lock" beside the file, which the system deletes when its last
+// handle closes.
 class NameLock {
   public:
     explicit NameLock(std::chrono::milliseconds wait = kNameLockWait) : wait_(wait) {}
@@ -41,6 +43,7 @@ class NameLock {
   private:
     std::chrono::milliseconds wait_;
     long long handle_ = -1;  // a file descriptor or a HANDLE, -1 when free
+    std::string path_;       // the lock file held (Linux), removed on release
 };
 
 }  // namespace tovimo

@@ -177,6 +177,38 @@ TEST_F(LockTest, TheLockFileIsInTheUsersOwnRuntimeFolder) {
     }
     EXPECT_EQ(files, 1);
     EXPECT_TRUE(fs::is_empty(folder()));
+    lock.release();
+    EXPECT_TRUE(fs::is_empty(runtime_)) << "the lock file goes with the lock";
+}
+
+// Saves of several processes take turns however their holds and releases
+// (which remove the lock file) interleave: never two inside at once.
+TEST_F(LockTest, ProcessesTakeTurns) {
+    const fs::path inside = home_ / "inside";
+    std::vector<pid_t> children;
+    for (int child = 0; child < 4; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int overlaps = 0;
+            for (int turn = 0; turn < 100; ++turn) {
+                NameLock lock(60s);
+                if (!lock.hold(workbook()).ok()) ::_exit(2);
+                const int marker = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+                if (marker < 0) ++overlaps;
+                ::close(marker);
+                ::unlink(inside.c_str());
+            }
+            ::_exit(overlaps == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_TRUE(fs::is_empty(runtime_));
 }
 
 // Another generation of the same folder that ends in time is waited for.
