@@ -3,43 +3,108 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
-#include "platform/system_cause.hpp"
+#include "platform/runtime_folder.hpp"
 
 namespace tovimo {
 
+namespace {
+
+std::string folder_of(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : file.substr(0, slash);
+    // One lock for a folder however it is reached (through a link, "~/").
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        folder = real;
+        std::free(real);
+    }
+    return folder;
+}
+
+// The lock file's name for a folder: the same in every process of the user.
+std::string lock_name(const std::string& folder) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const unsigned char c : folder) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("tovimo-save-") + text + ".lock";
+}
+
+// The lock file, opened without following a link or waiting on a FIFO; what
+// is not a regular file of the user's own is removed and made again. -1 when
+// there is no lock file to be had.
+int open_lock(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            return fd;
+        if (fd >= 0) ::close(fd);
+        if (::unlink(path.c_str()) != 0 && ::rmdir(path.c_str()) != 0) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 Status NameLock::hold(const std::string& file) {
     release();
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : file.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        // A folder we may write but not list still takes a save; it goes unlocked.
-        if (errno == EACCES) return Status::success();
-        return Status::failure("无法打开文件夹：" + errno_cause(errno));
-    }
-    int result = 0;
-    while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (result != 0) {
-        // A file system without locks (some network shares): nothing to hold.
+    const std::string runtime = user_runtime_folder();
+    // No folder of the user's own (every candidate taken by someone else):
+    // the save goes unlocked rather than not at all.
+    if (runtime.empty()) return Status::success();
+    const std::string path = runtime + "/" + lock_name(folder_of(file));
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait_;
+    for (;;) {
+        const int fd = open_lock(path);
+        if (fd < 0) return Status::success();
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The holder before removes the file as it lets go: held is only
+            // the file that still stands at the name.
+            struct stat held {};
+            struct stat standing {};
+            if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &standing) == 0 &&
+                held.st_dev == standing.st_dev && held.st_ino == standing.st_ino) {
+                handle_ = fd;
+                path_ = path;
+                return Status::success();
+            }
+            ::close(fd);
+            continue;
+        }
+        const int error = errno;
         ::close(fd);
-        return Status::success();
+        if (error == EINTR) continue;
+        // A file system without locks: nothing to hold.
+        if (error != EWOULDBLOCK) return Status::success();
+        if (Clock::now() >= deadline) return Status::failure(std::string(kNameLockBusy));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    handle_ = fd;
-    return Status::success();
 }
 
 void NameLock::release() {
     if (handle_ < 0) return;
-    // Closing the only descriptor lets go of the lock.
+    // Removed while still held, so nothing stays in the runtime folder; a
+    // waiter that opened it meanwhile finds it gone and opens the next one.
+    ::unlink(path_.c_str());
     ::close(static_cast<int>(handle_));
     handle_ = -1;
+    path_.clear();
 }
 
 }  // namespace tovimo

@@ -1,9 +1,13 @@
 #include "platform/output_folder.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "core/folder_messages.hpp"
 #include "platform/system_cause.hpp"
@@ -18,13 +22,24 @@ std::filesystem::path utf8_path(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+}  // namespace
+
 std::filesystem::path home_folder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') return std::filesystem::path(home);
-    return std::filesystem::current_path();
+    // Started without HOME (a service, `env -i`): the account's own home
+    // folder, which is where "~/数学题" leads for the user.
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return std::filesystem::path(found->pw_dir);
+    }
+    // No account either: the root folder, where nothing is made and the
+    // status says so, rather than a working folder that may have gone.
+    return std::filesystem::path("/");
 }
-
-}  // namespace
 
 std::filesystem::path real_path(std::string_view text) {
 #ifdef _WIN32

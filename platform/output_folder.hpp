@@ -16,6 +16,9 @@ inline constexpr std::string_view kOutputFolderText = "C:/数学题";
 // Other texts are taken as they are.
 std::filesystem::path real_path(std::string_view text);
 
+// Where "C:/" leads off Windows: $HOME, else the account's home folder.
+std::filesystem::path home_folder();
+
 // The saved workbook of a path stem: the real path with ".xlsx" appended.
 std::filesystem::path workbook_file(std::string_view path_stem);
 

@@ -1,40 +1,92 @@
 #include "platform/single_instance.hpp"
 
-#include <QDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "platform/runtime_folder.hpp"
 
 namespace tovimo {
 
 namespace {
 
-// The user's own runtime folder; Qt makes one under the temporary folder
-// (readable by the user only) when the session sets none.
-QString runtime_folder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
+constexpr char kKnock = '!';
+
+void say(const std::string& line) { std::cerr << "tovimo: " << line << '\n'; }
+
+// Opens the lock file without following a link or waiting on a FIFO: a
+// regular file of the user's own, else -1 with `what` saying what stands there.
+int open_regular(const std::string& path, std::string& what) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        what = errno == ELOOP ? "是一个链接" : errno == EISDIR ? "是一个文件夹" : "无法打开";
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        what = S_ISFIFO(st.st_mode) ? "是一个管道（FIFO）" : "不是本用户的普通文件";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-constexpr char kKnock = '!';
+// The lock file, with whatever stood in its way put aside once. -1 when the
+// program runs without the check.
+int open_lock(const std::string& path) {
+    std::string what;
+    int fd = open_regular(path, what);
+    if (fd >= 0) return fd;
+    const std::string aside = path + ".aside";
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        say("锁文件 " + path + " " + what + "，已移到 " + aside);
+        fd = open_regular(path, what);
+        if (fd >= 0) return fd;
+    }
+    say("锁文件 " + path + " " + what + "，这次不检查是否已在运行");
+    return -1;
+}
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& name)
-    : lock_path_(runtime_folder() + QLatin1Char('/') + name + QStringLiteral(".lock")),
-      socket_path_(runtime_folder() + QLatin1Char('/') + name + QStringLiteral(".socket")),
-      lock_(std::make_unique<QLockFile>(lock_path_)) {
-    // Never stale by age: a copy may run for days. A lock whose process has
-    // gone is taken over all the same.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) return;
-    first_ = lock_->error() != QLockFile::LockFailedError;
-    lock_.reset();
+SingleInstance::SingleInstance(const QString& name) {
+    std::string why;
+    const std::string folder = user_runtime_folder(&why);
+    if (folder.empty()) {
+        say("没有只属于本用户的运行文件夹（" + why + "），这次不检查是否已在运行");
+        return;
+    }
+    const QString base = QString::fromLocal8Bit(folder) + QLatin1Char('/') + name;
+    lock_path_ = base + QStringLiteral(".lock");
+    socket_path_ = base + QStringLiteral(".socket");
+    const int fd = open_lock(lock_path_.toLocal8Bit().toStdString());
+    if (fd < 0) return;
+    int result = 0;
+    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) {
+        lock_fd_ = fd;
+        return;
+    }
+    // Held: the copy that runs. Any other failure (a file system without
+    // locks) runs the program without the check rather than not at all.
+    first_ = errno != EWOULDBLOCK;
+    ::close(fd);
 }
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();  // removes the socket file
+    if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 bool SingleInstance::knock(int timeout_ms) const {
@@ -55,7 +107,7 @@ bool SingleInstance::knock(int timeout_ms) const {
 }
 
 bool SingleInstance::listen(std::function<void()> on_knock) {
-    if (!first_ || !lock_) return false;
+    if (!first_ || lock_fd_ < 0) return false;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock: a socket file here is a crashed copy's.

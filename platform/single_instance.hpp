@@ -1,19 +1,22 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QString>
 #include <functional>
 #include <memory>
 
 namespace tovimo {
 
-// One running copy of a windowed program per user. The first start holds a
-// lock file in the user's runtime folder ($XDG_RUNTIME_DIR) and listens on a
-// local socket beside it; a later start finds the lock held, knocks on that
-// socket and ends. Each user has a runtime folder of their own, so other
-// users on the machine run their own copy. A lock left by a copy that
-// crashed is taken over (its process is gone), and the socket with it.
+// One running copy of a windowed program per user. The first start holds an
+// exclusive lock (flock) on a lock file in the user's own runtime folder
+// (user_runtime_folder(): 0700, the user's alone) and listens on a local
+// socket beside it; a later start finds the lock held, knocks on that socket
+// and ends. Each user has a runtime folder of their own, so other users on the
+// machine run their own copy. The system lets go of the lock however a copy
+// ends, so a lock file left by a crash is simply taken, and the socket with
+// it. What the file holds does not matter; what is not a regular file (a
+// link, a folder, a FIFO) is put aside as "<name>.lock.aside", or else ignored,
+// with a line on stderr: a file never stops the program from starting.
 //
 //     SingleInstance instance("tovimo");
 //     if (!instance.first()) { instance.knock(); return 0; }
@@ -48,7 +51,7 @@ class SingleInstance {
   private:
     QString lock_path_;
     QString socket_path_;
-    std::unique_ptr<QLockFile> lock_;
+    int lock_fd_ = -1;  // the held lock, -1 when none is held
     std::unique_ptr<QLocalServer> server_;
     bool first_ = true;
 };

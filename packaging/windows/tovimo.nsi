@@ -9,6 +9,10 @@
 ; Silent: /S, with /AllUsers or /CurrentUser to choose; without either, the
 ; scope of an earlier install, else all users when the rights allow.
 ; Installing over an earlier install of that scope replaces it in its folder.
+; An earlier install of the other scope is uninstalled first (silently; the
+; workbooks stay), so one copy, one entry and one set of shortcuts remain. A
+; standard user cannot remove an install for all users: with one present, the
+; installer says where it is and installs nothing (exit code 3).
 ;
 ;   makensis -DVERSION=1.5.4 -DEXE=path\tovimo.exe -DICON=path\tovimo.ico
 ;            -DOUTFILE=path\tovimo-1.5.4-windows-x64-setup.exe tovimo.nsi
@@ -80,6 +84,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2024 ${PUBLISHER}"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW InstallButtonOnUpgrade
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
@@ -114,7 +119,27 @@ Function .onInit
   SetRegView 64
   StrCpy $FolderAsked $INSTDIR
   !insertmacro MULTIUSER_INIT
+!ifdef TEST_AS_STANDARD_USER
+  ; Only in the installer scripts/test-windows-install.sh makes: Wine runs
+  ; every program as an administrator, so the test has it taken as a standard
+  ; user's from here on.
+  StrCpy $MultiUser.Privileges "User"
+!endif
   !insertmacro RefuseWhileRunning "安装"
+  ; A copy just for this user beside the one for everyone would be a second
+  ; program, entry and set of shortcuts, and only an administrator can
+  ; replace the one for everyone.
+  ${If} $MultiUser.Privileges != "Admin"
+  ${AndIf} $MultiUser.Privileges != "Power"
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+      MessageBox MB_OK|MB_ICONINFORMATION \
+        "${PRODUCT} 已经为这台电脑的所有用户安装在 $0，可以直接使用，不需要再为自己安装。$\r$\n要升级，请管理员来安装。" \
+        /SD IDOK
+      SetErrorLevel 3
+      Quit
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 ; Runs whenever the scope is set. An earlier install of this scope keeps its
@@ -134,6 +159,46 @@ Function SkipFolderOnUpgrade
   ${EndIf}
 FunctionEnd
 
+; The components page installs at once when the folder page is skipped: its
+; button says so.
+Function InstallButtonOnUpgrade
+  ${If} $MultiUser.InstDir != ""
+    GetDlgItem $0 $HWNDPARENT 1
+    SendMessage $0 ${WM_SETTEXT} 0 "STR:$(^InstallBtn)"
+  ${EndIf}
+FunctionEnd
+
+; An earlier install of the other scope goes before this one is made: its own
+; uninstaller, silently and kept in its folder (_?=) so that it can be waited
+; for. It leaves C:\数学题 alone.
+Function RemoveOtherScope
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${Else}
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $0 == ""
+    Return
+  ${EndIf}
+  DetailPrint "卸载之前安装在 $0 的 ${PRODUCT}"
+  StrCpy $1 1
+  ClearErrors
+  ${If} ${FileExists} "$0\uninstall.exe"
+    ExecWait '"$0\uninstall.exe" /S _?=$0' $1
+  ${EndIf}
+  ${If} ${Errors}
+  ${OrIf} $1 <> 0
+    MessageBox MB_OK|MB_ICONSTOP \
+      "无法卸载之前安装在 $0 的 ${PRODUCT}。$\r$\n请先在“应用和功能”里卸载它，再运行这个安装程序。" \
+      /SD IDOK
+    SetErrorLevel 4
+    Quit
+  ${EndIf}
+  ; Kept in place by _?=, so removed here.
+  Delete "$0\uninstall.exe"
+  RMDir "$0"
+FunctionEnd
+
 ; Started from the finish page. Run by an administrator, the installer runs
 ; elevated, and so would the program it starts; Explorer starts it as the
 ; signed-in user instead, as a double click on the shortcut would.
@@ -147,6 +212,7 @@ FunctionEnd
 
 Section "Tovimo" SecProgram
   SectionIn RO
+  Call RemoveOtherScope
   SetOutPath "$INSTDIR"
   File "/oname=tovimo.exe" "${EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"

@@ -37,11 +37,24 @@ Status NameLock::hold(const std::string& file) {
     if (lock == INVALID_HANDLE_VALUE) {
         return Status::failure("无法写入文件夹：" + win::system_message(::GetLastError()));
     }
-    OVERLAPPED whole{};
-    if (!::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+    // Tried again and again rather than waited on, so that a holder that
+    // never lets go holds up this save for wait_ at most.
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait_.count());
+    for (;;) {
+        OVERLAPPED whole{};
+        if (::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                         &whole))
+            break;
         const DWORD error = ::GetLastError();
-        ::CloseHandle(lock);
-        return Status::failure("无法写入文件夹：" + win::system_message(error));
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            ::CloseHandle(lock);
+            return Status::failure("无法写入文件夹：" + win::system_message(error));
+        }
+        if (::GetTickCount64() >= deadline) {
+            ::CloseHandle(lock);
+            return Status::failure(std::string(kNameLockBusy));
+        }
+        ::Sleep(20);
     }
     handle_ = reinterpret_cast<long long>(lock);
     return Status::success();

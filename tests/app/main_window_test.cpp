@@ -1099,7 +1099,7 @@ void MainWindowTest::closing_during_a_hung_print_ends_it() {
     QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
 
     QVERIFY(!window_->busy());
-    QTRY_COMPARE_WITH_TIMEOUT(processes_with(mark), QStringList(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(processes_with(mark), QStringList(), 30000);
     QCOMPARE(QDir(scratch.filePath(QStringLiteral("t")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());

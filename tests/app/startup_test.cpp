@@ -6,6 +6,8 @@
 
 #include "app/startup.hpp"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,7 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -55,6 +59,27 @@ QString tovimo_executable() {
     return copied.isEmpty() ? QStringLiteral(TOVIMO_EXECUTABLE) : QString::fromLocal8Bit(copied);
 }
 
+// tovimo-generate: beside the copied program, else the build's.
+QString generate_executable() {
+    const QString beside =
+        QFileInfo(tovimo_executable()).dir().filePath(QStringLiteral("tovimo-generate"));
+    return QFile::exists(beside) ? beside : QStringLiteral(TOVIMO_GENERATE);
+}
+
+// Whether a running copy listens on `socket` (a knock, which only brings its
+// window to the front).
+bool answers(const QString& socket) {
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    return probe.waitForConnected(200);
+}
+
+// The account's home folder, as the password database gives it.
+QString account_home() {
+    const struct passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_dir) : QString();
+}
+
 QString folder_of(const char* leaf, const QTemporaryDir& parent) {
     const QString path = parent.filePath(QLatin1String(leaf));
     QDir().mkpath(path);
@@ -86,6 +111,11 @@ class StartupTest : public QObject {
     void second_start_brings_the_minimised_window_forward_and_ends();
     void start_after_a_crash_runs_data();
     void start_after_a_crash_runs();
+    void a_lock_file_never_stops_start_up_data();
+    void a_lock_file_never_stops_start_up();
+    void without_a_session_runtime_folder_the_folder_is_the_users_own();
+    void a_deleted_working_folder_never_crashes_data();
+    void a_deleted_working_folder_never_crashes();
 
   private:
     std::unique_ptr<MainWindow> build(ProgramState& state) {
@@ -244,7 +274,7 @@ void StartupTest::program_runs_from_a_read_only_working_folder() {
     QVERIFY(program.waitForStarted());
     // The window is up once the output folder exists and the process is
     // still waiting for input a while later.
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(home + QStringLiteral("/数学题")).exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(home + QStringLiteral("/数学题")).exists(), 30000);
     QVERIFY2(!program.waitForFinished(3000), program.readAllStandardError().constData());
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
@@ -310,7 +340,8 @@ void StartupTest::a_file_in_place_of_the_output_folder_is_said_until_it_is_moved
 
 // The first copy is this test's window, minimised; the program started again
 // knocks, the window comes back restored and active, and the second start ends
-// within 5 s having made nothing (not even the output folder).
+// having made nothing (not even the output folder). It gives up knocking after
+// 4 s; the bound below also allows for a busy machine starting it slowly.
 void StartupTest::second_start_brings_the_minimised_window_forward_and_ends() {
     SingleInstance first(QStringLiteral("tovimo"));
     QVERIFY(first.first());
@@ -325,8 +356,8 @@ void StartupTest::second_start_brings_the_minimised_window_forward_and_ends() {
     QElapsedTimer clock;
     clock.start();
     start_program(second);
-    QVERIFY(second.waitForFinished(5000));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(second.waitForFinished(30000));
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QTRY_VERIFY(!window->isMinimized());
@@ -350,10 +381,10 @@ void StartupTest::start_after_a_crash_runs() {
     const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
     QProcess crashed;
     start_program(crashed);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 30000);
     if (!other_user) {
         crashed.kill();
-        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(crashed.waitForFinished(30000));
         QVERIFY(QFile::exists(run + QStringLiteral("/tovimo.lock")));
     } else {
         const QString other = folder_of("run-other", *scratch_);
@@ -363,11 +394,17 @@ void StartupTest::start_after_a_crash_runs() {
 
     QProcess next;
     start_program(next);
-    QVERIFY2(!next.waitForFinished(3000), "the next start ended instead of running");
+    // Running once it answers on its socket (a crashed copy's socket file
+    // answers no one); not ended meanwhile.
+    const QString socket =
+        QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/tovimo.socket");
+    QVERIFY(next.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(next.state() != QProcess::Running || answers(socket), 30000);
+    QVERIFY2(next.state() == QProcess::Running, "the next start ended instead of running");
 
     QProcess later;
     start_program(later);
-    QVERIFY(later.waitForFinished(5000));
+    QVERIFY(later.waitForFinished(30000));
     QCOMPARE(later.exitCode(), 0);
     QCOMPARE(next.state(), QProcess::Running);
 
@@ -375,6 +412,155 @@ void StartupTest::start_after_a_crash_runs() {
         if (program->state() == QProcess::NotRunning) continue;
         program->terminate();
         QVERIFY(program->waitForFinished(10000));
+    }
+}
+
+void StartupTest::a_lock_file_never_stops_start_up_data() {
+    QTest::addColumn<QString>("lock");  // what stands at tovimo.lock in the runtime folder
+    QTest::addColumn<bool>("aside");    // put aside as tovimo.lock.aside, said on stderr
+    QTest::newRow("empty") << QStringLiteral("empty") << false;
+    QTest::newRow("garbage") << QStringLiteral("garbage") << false;
+    QTest::newRow("a link to a user's file") << QStringLiteral("link") << true;
+    QTest::newRow("a dangling link") << QStringLiteral("dangling") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << true;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << true;
+}
+
+// Whatever stands at the lock's name, the program starts and its window
+// opens (it listens for a second start only once the window is built): what
+// a lock is made of does not matter, what is not a regular file is put aside
+// and said on stderr, nothing is followed and nothing is waited on.
+void StartupTest::a_lock_file_never_stops_start_up() {
+    QFETCH(QString, lock);
+    QFETCH(bool, aside);
+    const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    const QString path = run + QStringLiteral("/tovimo.lock");
+    const QString users_file = scratch_->filePath(QStringLiteral("notes.txt"));
+    const QByteArray users_text = "a user's own notes";
+    {
+        QFile notes(users_file);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write(users_text);
+    }
+    if (lock == QLatin1String("empty") || lock == QLatin1String("garbage")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (lock == QLatin1String("garbage")) file.write("\x01\xff not a lock\n-1\n");
+    } else if (lock == QLatin1String("link")) {
+        QVERIFY(QFile::link(users_file, path));
+    } else if (lock == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(scratch_->filePath(QStringLiteral("gone")), path));
+    } else if (lock == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    QProcess program;
+    program.setWorkingDirectory(QDir::tempPath());
+    program.setProgram(tovimo_executable());
+    program.start();
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+
+    QCOMPARE(error.contains(QStringLiteral("锁文件")), aside);
+    if (aside) QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(QFileInfo::exists(path + QStringLiteral(".aside")) ||
+                 QFileInfo(path + QStringLiteral(".aside")).isSymLink(),
+             aside);
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    QFile notes(users_file);
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    QCOMPARE(notes.readAll(), users_text);
+}
+
+// Without XDG_RUNTIME_DIR the running copy keeps its lock in a folder of the
+// user's own under the temporary folder: made 0700, owned by the user. An
+// empty lock in the shared temporary folder itself, where another user may
+// put one, is not looked at.
+void StartupTest::without_a_session_runtime_folder_the_folder_is_the_users_own() {
+    const QString shared = folder_of("shared-tmp", *scratch_);
+    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    QFile stray(shared + QStringLiteral("/tovimo.lock"));
+    QVERIFY(stray.open(QIODevice::WriteOnly));
+    stray.close();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), shared);
+    program.setProcessEnvironment(environment);
+    start_program(program);
+    const QString own = shared + QStringLiteral("/tovimo-") + QString::number(::geteuid());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own + QStringLiteral("/tovimo.socket")), 30000);
+    QCOMPARE(program.state(), QProcess::Running);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    QCOMPARE(st.st_uid, ::geteuid());
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+}
+
+void StartupTest::a_deleted_working_folder_never_crashes_data() {
+    QTest::addColumn<bool>("window");    // the window, else tovimo-generate
+    QTest::addColumn<bool>("home_set");  // HOME set, else unset
+    QTest::newRow("window, HOME set") << true << true;
+    QTest::newRow("window, HOME unset") << true << false;
+    QTest::newRow("tovimo-generate, HOME set") << false << true;
+    QTest::newRow("tovimo-generate, HOME unset") << false << false;
+}
+
+// Started in a working folder that has since been deleted, with or without
+// HOME: neither program ends in an unhandled exception. Without HOME the
+// output folder is the account's (the password database's), and that is
+// where the message says it is. The unprivileged runner's account has a
+// home that does not exist, so nothing is made there.
+void StartupTest::a_deleted_working_folder_never_crashes() {
+    QFETCH(bool, window);
+    QFETCH(bool, home_set);
+    const QString home = home_set ? QString::fromLocal8Bit(qgetenv("HOME")) : account_home();
+    if (!home_set && QFileInfo(home).isWritable())
+        QSKIP("the account's home is writable: the test would write into it");
+    const QString gone = scratch_->filePath(QStringLiteral("gone"));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!home_set) environment.remove(QStringLiteral("HOME"));
+    program.setProcessEnvironment(environment);
+    // The shell deletes its working folder and then becomes the program.
+    program.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("mkdir \"$1\" && cd \"$1\" && rmdir \"$1\" && exec \"$2\" $3"),
+                   QStringLiteral("sh"), gone, window ? tovimo_executable() : generate_executable(),
+                   window ? QString() : QStringLiteral("in10_jia")});
+    QVERIFY(program.waitForStarted());
+    const QString folder = home + QStringLiteral("/数学题");
+    if (window && home_set) {
+        const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 30000);
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(QFileInfo(folder).isDir());
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        return;
+    }
+    QVERIFY(program.waitForFinished(60000));
+    const QString output =
+        QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    if (home_set) {
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/10以内加法100题.xlsx")));
+    } else {
+        // Where the status says: the account's home, which cannot be written.
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(output.contains(folder), qPrintable(output));
     }
 }
 

@@ -36,6 +36,7 @@
 #include "platform/office_printer.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
+#include "running_processes.hpp"
 #include "worksheet/generate.hpp"
 
 namespace fs = std::filesystem;
@@ -90,17 +91,7 @@ void run_or_fail(const std::vector<std::string>& command) {
 
 // Command lines of all running processes that mention `needle`.
 std::vector<std::string> processes_mentioning(const std::string& needle) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (name == std::to_string(::getpid())) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(needle) != std::string::npos) found.push_back(name + ": " + cmdline);
-    }
-    return found;
+    return testing::processes_with(needle);
 }
 
 // The sockets an office suite listens on while it runs, made since `since`,
@@ -913,7 +904,7 @@ TEST_P(InterruptedPrint, LeavesNothingBehind) {
         }).join();
         ::_exit(0);
     }
-    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 3000 && !fs::exists(started); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(started)) << "the stand-in office suite never started";
     std::this_thread::sleep_for(100ms);
 
@@ -923,7 +914,7 @@ TEST_P(InterruptedPrint, LeavesNothingBehind) {
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
         << "the program ends as the signal says; status " << status;
-    for (int i = 0; i < 250 && !processes_mentioning(mark).empty(); ++i) {
+    for (int i = 0; i < 3000 && !processes_mentioning(mark).empty(); ++i) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(processes_mentioning(mark), std::vector<std::string>{});

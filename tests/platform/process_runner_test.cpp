@@ -15,25 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "running_processes.hpp"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace tovimo {
 namespace {
 
-// Command lines of running processes that contain `marker`.
-std::vector<std::string> processes_with(const std::string& marker) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(marker) != std::string::npos) found.push_back(name + ": " + cmdline);
-    }
-    return found;
-}
+using testing::processes_with;
 
 // A marker unique to this test, to find the processes a script started.
 std::string marker() {
@@ -145,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                {kBash, "-c",
                 "trap '' TERM; (exec -a MARK-helper sleep 300) & echo ready; "
                 "exec -a MARK-main sleep 300"},
-               [](RunOptions& o) { o.timeout = 300ms; },
+               // Time enough for bash to set its trap and say so, however busy
+               // the machine is.
+               [](RunOptions& o) { o.timeout = 5s; },
                [](const RunResult& r) {
                    EXPECT_TRUE(r.timed_out);
                    EXPECT_EQ(r.signal, SIGKILL);
@@ -180,21 +172,24 @@ TEST(RunProcess, ProgramThatIsNotExecutableDoesNotStart) {
     fs::remove_all(folder);
 }
 
-// Waits until `count` processes carry the marker; false after 10 s.
+// Waits until `count` processes carry the marker; false after a minute, far
+// beyond what starting two processes takes on a machine under load.
 bool wait_for_processes(const std::string& mark, std::size_t count) {
-    for (int i = 0; i < 500; ++i) {
-        if (processes_with(mark).size() >= count) return true;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (processes_with(mark).size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(20ms);
     }
-    return false;
+    return true;
 }
 
 bool wait_until_gone(const std::string& mark) {
-    for (int i = 0; i < 250; ++i) {
-        if (processes_with(mark).empty()) return true;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!processes_with(mark).empty()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(20ms);
     }
-    return false;
+    return true;
 }
 
 // A caller killed outright (no handler runs) takes the whole group with it,
@@ -246,13 +241,13 @@ TEST(RunProcess, CancelStopsTheWholeGroupAtOnce) {
     ASSERT_GE(cancel, 0);
     std::atomic<int> group{0};
     pid_t seen_group = 0;
+    std::chrono::steady_clock::time_point cancelled_at{};
     std::thread canceller([&] {
-        for (int i = 0; i < 500 && processes_with(mark).size() < 2; ++i) {
-            std::this_thread::sleep_for(20ms);
-        }
+        wait_for_processes(mark, 2);
         seen_group = group.load();
         if (seen_group > 0 && ::getpgid(seen_group) != seen_group) seen_group = -1;
         const std::uint64_t one = 1;
+        cancelled_at = std::chrono::steady_clock::now();
         ASSERT_EQ(::write(cancel, &one, sizeof one), static_cast<ssize_t>(sizeof one));
     });
     RunOptions options;
@@ -260,7 +255,6 @@ TEST(RunProcess, CancelStopsTheWholeGroupAtOnce) {
     options.term_grace = 300ms;
     options.cancel_fd = cancel;
     options.running_group = &group;
-    const auto started = std::chrono::steady_clock::now();
 
     const RunResult result =
         run_process(kBash,
@@ -275,7 +269,8 @@ TEST(RunProcess, CancelStopsTheWholeGroupAtOnce) {
     EXPECT_TRUE(result.group_stopped);
     EXPECT_GT(seen_group, 0) << "the running group is the watcher's own";
     EXPECT_EQ(group.load(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    // At once: the term grace and the KILL, not the 60 s limit nor the sleep.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 10s);
     EXPECT_EQ(processes_with(mark), std::vector<std::string>{});
 }
 

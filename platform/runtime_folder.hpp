@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace tovimo {
+
+// The user's own folder for locks and sockets, which no other user can open
+// or put anything into: $XDG_RUNTIME_DIR when it is the user's alone (a
+// folder, not a link, owned by the user, mode 0700), else
+// "<temporary folder>/tovimo-<uid>", else "<home>/.cache/tovimo", each made
+// 0700 when missing and checked when present. Empty when none will do; then
+// `why` (when given) says why the last one was refused.
+std::string user_runtime_folder(std::string* why = nullptr);
+
+// Whether `folder` is the user's alone: a folder, not a link, owned by the
+// user, neither group nor others may enter. `why` says what is wrong.
+bool private_folder(const std::string& folder, std::string* why = nullptr);
+
+}  // namespace tovimo

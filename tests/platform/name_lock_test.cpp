@@ -1,0 +1,334 @@
+// Locks no one else can hold, and none held forever: the save's lock and the
+// user's runtime folder it lives in, each case the audit tried as a row, with
+// the outcome a teacher would expect.
+
+#include "platform/name_lock.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "catalogue/catalogue.hpp"
+#include "platform/runtime_folder.hpp"
+#include "workbook_test_support.hpp"
+
+namespace tovimo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kNobody = 65534;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A process of its own that runs `body` and then stays until it is killed.
+class Holder {
+  public:
+    explicit Holder(const std::function<void()>& body) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            body();
+            const char done = 1;
+            (void)!::write(ready[1], &done, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        (void)!::read(ready[0], &done, 1);  // the body has run (or the child died)
+        ::close(ready[0]);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() { end(); }
+    void stop() const { ::kill(pid_, SIGSTOP); }
+    void end() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// HOME, the runtime folder and the temporary folder all the test's own.
+class LockTest : public TempHome {
+  protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        runtime_ = home_ / "run";
+        tmp_ = home_ / "tmp";
+        fs::create_directory(runtime_);
+        fs::create_directory(tmp_);
+        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+        fs::permissions(tmp_, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+        save("XDG_RUNTIME_DIR", runtime_.string());
+        save("TMPDIR", tmp_.string());
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        TempHome::TearDown();
+    }
+    void save(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::string workbook() const { return (folder() / u8"10以内加法100题.xlsx").string(); }
+
+    fs::path runtime_;
+    fs::path tmp_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The save's lock: the audit's case and what hold() must do.
+struct LockRow {
+    const char* name;
+    // Starts the other party (another user, another generator) against
+    // `workbook`; it holds what it holds until the Holder ends.
+    std::function<std::unique_ptr<Holder>(const std::string& workbook, const fs::path& folder)>
+        other;
+    bool held;  // whether hold() gets the lock (after the wait when not)
+};
+
+void PrintTo(const LockRow& row, std::ostream* os) { *os << row.name; }
+
+class SaveLock : public LockTest, public ::testing::WithParamInterface<LockRow> {};
+
+TEST_P(SaveLock, NoOtherUserHoldsItAndNoHolderForever) {
+    const LockRow& row = GetParam();
+    std::unique_ptr<Holder> other = row.other(workbook(), folder());
+    NameLock lock(500ms);
+    const auto start = Clock::now();
+    const Status status = lock.hold(workbook());
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(status.ok(), row.held) << status.message();
+    if (!row.held) {
+        EXPECT_EQ(status.message(), kNameLockBusy);
+    }
+    // It ends: "forever" is anything beyond the wait and a machine's worst moment.
+    EXPECT_LT(took, 30s);
+    // Nothing of the lock is left in the output folder, whoever holds it.
+    EXPECT_TRUE(fs::is_empty(folder()));
+    lock.release();
+    other.reset();
+    // Once the other party is gone, the next save goes through at once.
+    EXPECT_TRUE(lock.hold(workbook()).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audit, SaveLock,
+    ::testing::Values(LockRow{"AnotherUserFlocksTheOutputFolder",
+                              [](const std::string&, const fs::path& folder) {
+                                  return std::make_unique<Holder>([folder] {
+                                      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+                                      ::flock(fd, LOCK_EX);
+                                  });
+                              },
+                              true},
+                      LockRow{"AGeneratorStoppedWithSigstop",
+                              [](const std::string& workbook, const fs::path&) {
+                                  auto holder = std::make_unique<Holder>([workbook] {
+                                      static NameLock lock;
+                                      (void)lock.hold(workbook);
+                                  });
+                                  holder->stop();
+                                  return holder;
+                              },
+                              false}),
+    [](const ::testing::TestParamInfo<LockRow>& info) { return std::string(info.param.name); });
+
+// The lock file is the user's alone: in the runtime folder, 0600, and that
+// folder 0700.
+TEST_F(LockTest, TheLockFileIsInTheUsersOwnRuntimeFolder) {
+    NameLock lock;
+    ASSERT_TRUE(lock.hold(workbook()).ok());
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(runtime_)) {
+        ++files;
+        struct stat st {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << entry.path();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+        EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(fs::is_empty(folder()));
+    lock.release();
+    EXPECT_TRUE(fs::is_empty(runtime_)) << "the lock file goes with the lock";
+}
+
+// Saves of several processes take turns however their holds and releases
+// (which remove the lock file) interleave: never two inside at once.
+TEST_F(LockTest, ProcessesTakeTurns) {
+    const fs::path inside = home_ / "inside";
+    std::vector<pid_t> children;
+    for (int child = 0; child < 4; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int overlaps = 0;
+            for (int turn = 0; turn < 100; ++turn) {
+                NameLock lock(60s);
+                if (!lock.hold(workbook()).ok()) ::_exit(2);
+                const int marker = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+                if (marker < 0) ++overlaps;
+                ::close(marker);
+                ::unlink(inside.c_str());
+            }
+            ::_exit(overlaps == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// Another generation of the same folder that ends in time is waited for.
+TEST_F(LockTest, ASaveThatEndsInTimeIsWaitedFor) {
+    auto holder = std::make_unique<Holder>([w = workbook()] {
+        static NameLock lock;
+        (void)lock.hold(w);
+    });
+    std::thread ender([&] {
+        std::this_thread::sleep_for(300ms);
+        holder->end();
+    });
+    NameLock lock(20s);
+    EXPECT_TRUE(lock.hold(workbook()).ok());
+    ender.join();
+}
+
+// The whole command against a stopped generator: after the wait, t1 says so
+// in one line and the earlier workbook stays as it was.
+TEST_F(LockTest, AGenerationWaitsTenSecondsAtMostAndChangesNothing) {
+    Generation earlier;
+    earlier.run(catalogue::in10_jia, 1, false, 7);
+    const std::string before = read_file(workbook());
+    Holder stopped([w = workbook()] {
+        static NameLock lock;
+        (void)lock.hold(w);
+    });
+    stopped.stop();
+
+    Generation blocked;
+    const auto start = Clock::now();
+    blocked.run(catalogue::in10_jia, 1, false, 8);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, kNameLockWait);
+    EXPECT_LT(took, kNameLockWait + 30s);
+    EXPECT_NE(blocked.t1.text.find(kNameLockBusy), std::string::npos) << blocked.t1.text;
+    EXPECT_EQ(blocked.t1.text.find('\n'), std::string::npos) << blocked.t1.text;
+    EXPECT_TRUE(blocked.state.readyfor_print.empty());
+    EXPECT_EQ(read_file(workbook()), before);
+}
+
+// The runtime folder without XDG_RUNTIME_DIR, or with one that is not the
+// user's alone: the audit's case and the folder used.
+struct FolderRow {
+    const char* name;
+    bool runtime_set;  // XDG_RUNTIME_DIR points at run/
+    std::function<void(const fs::path& run, const fs::path& shared)> arrange;
+    const char* used;  // relative to HOME; "tmp/tovimo-UID" is the shared temporary folder's
+};
+
+void PrintTo(const FolderRow& row, std::ostream* os) { *os << row.name; }
+
+class RuntimeFolder : public LockTest, public ::testing::WithParamInterface<FolderRow> {};
+
+TEST_P(RuntimeFolder, IsTheUsersOwnAndChecked) {
+    const FolderRow& row = GetParam();
+    const fs::path own = tmp_ / ("tovimo-" + std::to_string(::geteuid()));
+    if (!row.runtime_set) ::unsetenv("XDG_RUNTIME_DIR");
+    row.arrange(runtime_, own);
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    std::string used(row.used);
+    if (const auto at = used.find("UID"); at != std::string::npos)
+        used.replace(at, 3, std::to_string(::geteuid()));
+    const std::string folder = user_runtime_folder();
+    EXPECT_EQ(folder, (home_ / used).string());
+    std::string why;
+    EXPECT_TRUE(private_folder(folder, &why)) << why;
+    // The save's lock lives there and works.
+    NameLock lock;
+    EXPECT_TRUE(lock.hold(workbook()).ok());
+}
+
+void skip_unless_root() {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audit, RuntimeFolder,
+    ::testing::Values(
+        FolderRow{"SessionRuntimeFolder", true, [](const fs::path&, const fs::path&) {}, "run"},
+        FolderRow{"NoXdgRuntimeDirMakesAFolderOfTheUsersOwn", false,
+                  [](const fs::path&, const fs::path&) {}, "tmp/tovimo-UID"},
+        FolderRow{"XdgRuntimeDirOthersMayEnter", true,
+                  [](const fs::path& run, const fs::path&) {
+                      fs::permissions(run, fs::perms::owner_all | fs::perms::group_all |
+                                               fs::perms::others_read | fs::perms::others_exec);
+                  },
+                  "tmp/tovimo-UID"},
+        FolderRow{"OwnFolderLeftOpenByAnOldUmaskIsClosed", false,
+                  [](const fs::path&, const fs::path& own) {
+                      fs::create_directory(own);
+                      fs::permissions(own, fs::perms::all);
+                  },
+                  "tmp/tovimo-UID"},
+        FolderRow{"AnotherUsersFolderUnderTheSharedTemporaryFolder", false,
+                  [](const fs::path&, const fs::path& own) {
+                      skip_unless_root();
+                      fs::create_directory(own);
+                      ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+                      // Their empty lock inside it, as the audit left it.
+                      ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+                      const int fd =
+                          ::open((own / "tovimo.lock").c_str(), O_CREAT | O_WRONLY, 0644);
+                      ::close(fd);
+                      ASSERT_EQ(::chown((own / "tovimo.lock").c_str(), kNobody, kNobody), 0);
+                  },
+                  ".cache/tovimo"},
+        FolderRow{"ALinkPlantedAtTheSharedName", false,
+                  [](const fs::path& run, const fs::path& own) {
+                      fs::create_directory_symlink(run, own);
+                  },
+                  ".cache/tovimo"},
+        FolderRow{"AFileAtTheSharedName", false,
+                  [](const fs::path&, const fs::path& own) {
+                      const int fd = ::open(own.c_str(), O_CREAT | O_WRONLY, 0600);
+                      ::close(fd);
+                  },
+                  ".cache/tovimo"}),
+    [](const ::testing::TestParamInfo<FolderRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovimo::testing
