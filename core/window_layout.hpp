@@ -81,7 +81,8 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding);
 // Generate and print take seconds at worst: front ends run them off the
 // window's thread and take no input meanwhile.
 constexpr bool is_long_command(Command command) {
-    return command == Command::generate_workbook || command == Command::daying;
+    return command == Command::generate_workbook || command == Command::daying ||
+           command == Command::generate_mix;
 }
 
 // Everything a widget's command works with.
