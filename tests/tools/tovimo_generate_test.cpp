@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -230,6 +230,8 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     EXPECT_THAT(result.output,
                 HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] "
                           "[--answers] [--no-repeats]"));
+    for (const ProblemType* type : catalogue::all_types())  // every page's types
+        EXPECT_THAT(result.output, HasSubstr(" " + std::string(type->key)));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
 }
 
