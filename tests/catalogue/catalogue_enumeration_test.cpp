@@ -791,7 +791,12 @@ const std::vector<std::vector<std::string>>& allowed_texts_by_form(const std::st
                                                                    bool zero_excluded) {
     static std::map<std::pair<std::string, bool>, std::vector<Texts>> cache;
     auto [it, fresh] = cache.try_emplace({key, zero_excluded});
-    if (fresh) {
+    if (fresh && grade_rules().contains(key)) {
+        for (const auto& rule : grade_rules().at(key)) {
+            it->second.push_back(rule(zero_excluded));
+            sort_unique(it->second.back());
+        }
+    } else if (fresh) {
         for (const Rule& rule : rules().at(key))
             it->second.push_back(enumerate_oracle(rule(zero_excluded)));
     }
