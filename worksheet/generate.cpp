@@ -162,11 +162,13 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
         .title = type.sheet_title,
         .problems = state.tishu,
         .fifty_layout = state.var_chuti_50.get() != 0,
-        .sheet = [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
+        .sheet =
+            [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
         .key = answer_texts,
-        .preview = [&](const std::vector<std::string>& all_questions, TextBox& t2) {
-            render_preview(type, all_questions, state.var_chuti_50.get(), t2);
-        }};
+        .preview =
+            [&](const std::vector<std::string>& all_questions, TextBox& t2) {
+                render_preview(type, all_questions, state.var_chuti_50.get(), t2);
+            }};
     return generate_workbook(recipe, context);
 }
 

@@ -561,8 +561,8 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     ProgramState state;
     state.readyfor_print.clear();
     state.tishu = 100;
-    const LoadedMixes mixes = collaborators.mix_store != nullptr ? collaborators.mix_store->load()
-                                                                 : LoadedMixes{};
+    const LoadedMixes mixes =
+        collaborators.mix_store != nullptr ? collaborators.mix_store->load() : LoadedMixes{};
     state.mixes = mixes.mixes;
     MainWindow window(state, collaborators);
     if (!window.create(instance, show)) {
