@@ -21,6 +21,14 @@
 #include "worksheet/mix_generate.hpp"
 #include "worksheet/text_box.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first
+#include <shellapi.h>
+
+#include "platform/win/win_text.hpp"
+#endif
+
 namespace {
 
 using namespace tovimo;
@@ -62,6 +70,22 @@ bool parse_sheets(std::string_view text, int& sheets) {
         }
     }
     return false;
+}
+
+// Argument i in UTF-8. On Windows argv holds the ANSI code page, which lacks
+// most characters of a name; the wide command line has them all.
+std::string utf8_argument(int argc, char** argv, int i) {
+#ifdef _WIN32
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        const std::string argument = count == argc ? win::narrow(wide[i]) : argv[i];
+        LocalFree(wide);
+        return argument;
+    }
+#endif
+    (void)argc;
+    return argv[i];
 }
 
 // The mix of --mix and --name, refused as the mix editor refuses it; the
@@ -126,7 +150,8 @@ int main(int argc, char** argv) {
             no_repeats = true;
         } else if (arg == "--mix" || arg == "--name") {
             if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
-            (arg == "--mix" ? mix_spec : mix_name) = argv[++i];
+            ++i;
+            (arg == "--mix" ? mix_spec : mix_name) = utf8_argument(argc, argv, i);
         } else if (arg == "--in-order") {
             in_order = true;
         } else if (arg.starts_with("-")) {
