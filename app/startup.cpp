@@ -68,7 +68,7 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     // carries the version.
     if (output_folder_blocked()) {
         if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
-            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder())));
+            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder(), output_folder_is_link())));
     }
     // A mixes file that could not be read is said once, here.
     if (!mixes.notice.empty()) {

@@ -1,9 +1,10 @@
 // tovimo-generate: runs one problem-type button without the window, for
 // developers, or a mix given on the command line (not saved) as its button
 // would. Prints the status box, a line "----", then the preview box.
-// Exit status: 0 saved, 1 not saved (or the output could not be written),
-// 2 bad arguments, 3 the workbook saved but without its key (not saved, or a
-// key of earlier problems that could not be removed).
+// Exit status: 0 saved, 1 not saved (or the output could not be written, a
+// closed pipe included), 2 bad arguments, 3 the workbook saved but without its
+// key (not saved, or an old file of the name that could not be removed).
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -124,6 +125,10 @@ std::string parse_mix(std::string_view spec, const std::optional<std::string>& n
 
 int main(int argc, char** argv) {
     tune_allocator();
+#ifdef SIGPIPE
+    // A reader that has gone shows as a failed write below, not as the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const ProblemType* type = nullptr;
     int sheets = 1;
     bool allow_zero = false;
