@@ -1,5 +1,6 @@
 // Tovimo: arithmetic worksheets for primary-school pupils.
 #include "app/startup.hpp"
+#include "platform/mix_store_file.hpp"
 #include "platform/office_printer.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     tovimo::OfficePrinter printer;
     tovimo::SystemRandomSource random;
     tovimo::PdfDocument pdf;
-    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &pdf});
+    tovimo::MixStoreFile mixes(tovimo::mixes_file());
+    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &pdf, &mixes});
 }

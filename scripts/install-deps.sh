@@ -13,6 +13,8 @@ packages=(
   # PDFs: libharu, fontconfig to find the fonts embedded in them, the fonts,
   # and poppler's tools that read PDFs back in tests
   libhpdf-dev libfontconfig-dev fonts-crosextra-carlito fonts-wqy-microhei poppler-utils
+  # the teacher's mixes file (header-only, also for the Windows edition)
+  nlohmann-json3-dev
   # the window
   qt6-base-dev fonts-wqy-microhei xvfb xauth
   # printing through the office suite and CUPS

@@ -55,9 +55,13 @@ class NameHeld {
 }  // namespace
 
 std::string workbook_path_stem(const ProblemType& type, int tishu) {
+    return workbook_path_stem(type.sheet_title, tishu);
+}
+
+std::string workbook_path_stem(std::string_view title, int problems) {
     std::string stem(kOutputFolder);
-    stem += type.sheet_title;
-    stem += std::to_string(tishu);
+    stem += title;
+    stem += std::to_string(problems);
     stem += "题";
     return stem;
 }
@@ -114,19 +118,21 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
 // problem sheets were, so both workbooks show them in the same tab order.
 // The instance is quit whatever fails; the save replaces the file whole or
 // not at all, so no part of a key is left.
-Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemType& type,
+Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookRecipe& recipe,
                              const std::vector<std::vector<std::string>>& keys,
-                             const ProgramState& state) {
+                             const std::string& key_stem) {
     auto fail = [&](Status status) {
         (void)spreadsheet.quit();
         return status;
     };
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
     for (const auto& answers : keys) {
-        if (auto s = write_answer_sheet(spreadsheet, answers, type, state); !s) return fail(s);
+        const SheetLayout layout =
+            sheet_layout(answers, std::string(recipe.title) + "答案", recipe.fifty_layout);
+        if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
-    if (auto s = spreadsheet.save_as(answer_key_path_stem(type, state.tishu), {}); !s) {
+    if (auto s = spreadsheet.save_as(key_stem, {}); !s) {
         return fail(s);
     }
     // The key stands: what the instance does now cannot undo that.
@@ -152,6 +158,26 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
 }
 
 Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
+    const ProgramState& state = context.state;
+    const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
+    // A sheet cleared down to 50 avoids repeats among the problems it keeps.
+    const std::vector<int> shown =
+        state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
+    const WorkbookRecipe recipe{
+        .title = type.sheet_title,
+        .problems = state.tishu,
+        .fifty_layout = state.var_chuti_50.get() != 0,
+        .sheet =
+            [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
+        .key = answer_texts,
+        .preview =
+            [&](const std::vector<std::string>& all_questions, TextBox& t2) {
+                render_preview(type, all_questions, state.var_chuti_50.get(), t2);
+            }};
+    return generate_workbook(recipe, context);
+}
+
+Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& context) {
     ProgramState& state = context.state;
     SpreadsheetAutomation& spreadsheet = context.spreadsheet;
 
@@ -171,31 +197,25 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     const int sheets = state.var.get();
     if (sheets < 1) return fail(Status::failure("张数必须至少为1"));
     const bool with_key = state.var_daan.get() != 0;
-    const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
-    // A sheet cleared down to 50 avoids repeats among the problems it keeps.
-    const std::vector<int> shown =
-        state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
 
-    const std::string stem = workbook_path_stem(type, state.tishu);
-    const std::string key_stem = answer_key_path_stem(type, state.tishu);
+    const std::string stem = workbook_path_stem(recipe.title, recipe.problems);
+    const std::string key_stem = stem + "答案";
     GenerationPdfs pdfs(context.pdf, state.var_pdf.get() != 0, stem, key_stem);
-    const std::string key_heading = std::string(type.sheet_title) + "答案";
+    const std::string key_heading = std::string(recipe.title) + "答案";
 
     std::vector<std::string> all_questions;
     std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
     for (int i = 0; i < sheets; ++i) {
-        const std::vector<Problem> problems =
-            build_problems(type, state.var_chu0, context.random, repeats, shown);
+        const std::vector<Problem> problems = recipe.sheet();
         all_questions = texts_of(problems);
-        if (with_key) keys.push_back(answer_texts(problems));
-        // write_sheet's layout, kept for the sheet's page.
-        const SheetLayout layout =
-            sheet_layout(all_questions, type.sheet_title, state.var_chuti_50.get() != 0);
+        if (with_key) keys.push_back(recipe.key(problems));
+        // The sheet's layout, kept for the sheet's page.
+        const SheetLayout layout = sheet_layout(all_questions, recipe.title, recipe.fifty_layout);
         pdfs.add_sheet(layout, with_key ? &keys.back() : nullptr, key_heading);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
 
-    render_preview(type, all_questions, state.var_chuti_50.get(), context.t2);
+    recipe.preview(all_questions, context.t2);
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
     // Another generation of this name (another window, another program)
@@ -231,7 +251,7 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     Generated generated = Generated::kWorkbook;
     bool key_noted = false;
     if (with_key) {
-        if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
+        if (auto s = write_answer_workbook(spreadsheet, recipe, keys, key_stem); !s) {
             lines += fitted(answer_key_failure_line(s.message()), s);
             generated = Generated::kWorkbookWithoutItsKey;
         } else {

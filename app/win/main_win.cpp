@@ -1,6 +1,7 @@
 // Tovimo for Windows: arithmetic worksheets for primary-school pupils.
 #include "app/win/main_window.hpp"
 #include "platform/pdf_document.hpp"
+#include "platform/mix_store_file.hpp"
 #include "platform/random_source.hpp"
 #include "platform/win/com_printer.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -10,5 +11,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     tovimo::ComPrinter printer;
     tovimo::SystemRandomSource random;
     tovimo::PdfDocument pdf;
-    return tovimo::win32::run_program(instance, show, {spreadsheet, printer, random, &pdf});
+    tovimo::MixStoreFile mixes(tovimo::mixes_file());
+    return tovimo::win32::run_program(instance, show, {spreadsheet, printer, random, &pdf, &mixes});
 }

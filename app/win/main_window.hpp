@@ -17,6 +17,7 @@
 #include "core/daying.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/mix_store.hpp"
 #include "worksheet/program_state.hpp"
 
 namespace tovimo::win32 {
@@ -27,6 +28,7 @@ struct Collaborators {
     WorkbookPrinter& printer;
     RandomSource& random;
     PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
+    MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
 };
 
 // The window property that is set while a command runs (tests wait on it).
