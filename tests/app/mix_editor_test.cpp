@@ -1,0 +1,293 @@
+// The mix editor "自选组合" as a teacher meets it: its fields and texts, the
+// reasons it gives beside them, the keyboard, and what saving and deleting do.
+// Run again at 150 % display scale, where every text must still fit.
+
+#include "app/mix_editor.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "catalogue/catalogue.hpp"
+
+using namespace tovimo;
+
+namespace {
+
+class MemoryStore : public MixStore {
+  public:
+    Status save(const std::vector<Mix>& mixes) override {
+        ++saves;
+        if (!refusal.empty()) return Status::failure(refusal);
+        kept = mixes;
+        return Status::success();
+    }
+    std::vector<Mix> kept;
+    std::string refusal;
+    int saves = 0;
+};
+
+Mix mix_of(std::string name) {
+    return {.name = std::move(name), .parts = {{"in10_jia", 100}}, .shuffled = true};
+}
+
+template <class T>
+T* find(QWidget& dialog, const char* name) {
+    T* widget = dialog.findChild<T*>(QLatin1String(name));
+    if (widget == nullptr) qFatal("no %s", name);
+    return widget;
+}
+
+QSpinBox* count_box(QWidget& dialog, const char* key) {
+    return find<QSpinBox>(dialog, (std::string("mix_count_") + key).c_str());
+}
+
+// Every text shown whole: inside its widget, and the widget inside the
+// dialog (or, for the rows of types, inside the scroll area's width).
+void check_texts_fit(QDialog& dialog) {
+    QApplication::processEvents();  // the layout follows changed texts
+    auto* scroll = find<QScrollArea>(dialog, "mix_types");
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&dialog)) continue;
+        QString text;
+        int room = widget->width();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+            room -= 2 * label->margin();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+            if (qobject_cast<QCheckBox*>(widget) != nullptr) room -= 20;  // the box
+        } else {
+            continue;
+        }
+        if (text.isEmpty()) continue;
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= room,
+                 qPrintable(text + QStringLiteral(" cut: %1 px of %2")
+                                       .arg(room)
+                                       .arg(widget->fontMetrics().horizontalAdvance(text))));
+        const QWidget* bounds = scroll->widget()->isAncestorOf(widget)
+                                    ? static_cast<QWidget*>(scroll->viewport())
+                                    : static_cast<QWidget*>(&dialog);
+        const QRect at(widget->mapTo(bounds->window(), QPoint(0, 0)), widget->size());
+        const QRect inside(bounds->mapTo(bounds->window(), QPoint(0, 0)), bounds->size());
+        QVERIFY2(at.left() >= inside.left() && at.right() <= inside.right(), qPrintable(text));
+    }
+}
+
+}  // namespace
+
+class MixEditorTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void fields_and_groups() {
+        std::vector<Mix> mixes = {mix_of("周一复习")};
+        MemoryStore store;
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("自选组合"));
+        QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.findChildren<QSpinBox*>().size(),
+                 static_cast<qsizetype>(catalogue::all_types().size()));
+        QCOMPARE(find<QLabel>(dialog, "mix_page_1")->text(), QStringLiteral("100以内加减"));
+        QSpinBox* box = count_box(dialog, "in10_jia");
+        QCOMPARE(box->minimum(), 0);
+        QCOMPARE(box->maximum(), 100);
+        auto* list = find<QListWidget>(dialog, "mix_list");
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("周一复习"));
+        QVERIFY(find<QCheckBox>(dialog, "mix_shuffled")->isChecked());
+        QCOMPARE(find<QLabel>(dialog, "mix_total")->text(), QStringLiteral("合计 0 题"));
+        QCOMPARE(find<QPushButton>(dialog, "mix_save")->text(), QStringLiteral("保存"));
+        QCOMPARE(find<QPushButton>(dialog, "mix_delete")->text(), QStringLiteral("删除"));
+        QCOMPARE(find<QPushButton>(dialog, "mix_cancel")->text(), QStringLiteral("取消"));
+        // Within the window it opens over; the types scroll.
+        QVERIFY2(dialog.width() <= 1200, qPrintable(QString::number(dialog.width())));
+        check_texts_fit(dialog);
+    }
+
+    void reasons_beside_the_name_and_under_the_total_fit() {
+        std::vector<Mix> mixes = {mix_of("周一复习")};
+        MemoryStore store;
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* name = find<QLineEdit>(dialog, "mix_name");
+        auto* reason = find<QLabel>(dialog, "mix_name_refusal");
+        const struct {
+            QString name;
+            bool refused;
+        } rows[] = {{QString(), true},
+                    {QStringLiteral("a|b"), true},
+                    {QStringLiteral(" 周二"), true},
+                    {QStringLiteral("周一复习"), true},
+                    {QStringLiteral("10以内加法"), true},
+                    {QStringLiteral("一二三四五六七八九十一二三"), true},
+                    {QStringLiteral("周二复习"), false}};
+        for (const auto& row : rows) {
+            name->setText(row.name);
+            QCOMPARE(!reason->text().isEmpty(), row.refused);
+            check_texts_fit(dialog);
+        }
+        auto* total = find<QLabel>(dialog, "mix_total");
+        auto* missing = find<QLabel>(dialog, "mix_total_refusal");
+        count_box(dialog, "in10_jia")->setValue(30);
+        QCOMPARE(total->text(), QStringLiteral("合计 30 题"));
+        QVERIFY(missing->text().contains(QStringLiteral("还差 20 题")));
+        check_texts_fit(dialog);
+        count_box(dialog, "in20_jian")->setValue(20);
+        QCOMPARE(total->text(), QStringLiteral("合计 50 题"));
+        QVERIFY(missing->text().isEmpty());
+        count_box(dialog, "in20_jian")->setValue(100);
+        QVERIFY(missing->text().contains(QStringLiteral("多了 30 题")));
+        check_texts_fit(dialog);
+    }
+
+    void tab_moves_through_the_fields_and_enter_saves() {
+        std::vector<Mix> mixes;
+        MemoryStore store;
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        auto* name = find<QLineEdit>(dialog, "mix_name");
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClicks(name, QStringLiteral("Week 5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QSpinBox* first = count_box(dialog, "in10_jia");
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QSpinBox* second = count_box(dialog, "in10_jian");
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40"));
+        QCOMPARE(find<QLabel>(dialog, "mix_total")->text(), QStringLiteral("合计 100 题"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(dialog.changed());
+        QCOMPARE(mixes.size(), std::size_t{1});
+        QCOMPARE(mixes[0].name, std::string("Week 5"));
+        QCOMPARE(mix_total(mixes[0]), 100);
+        QCOMPARE(store.kept.size(), std::size_t{1});
+    }
+
+    void enter_on_a_refused_mix_says_why_and_stays() {
+        std::vector<Mix> mixes;
+        MemoryStore store;
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        find<QLineEdit>(dialog, "mix_name")->setText(QStringLiteral("周五"));
+        count_box(dialog, "in10_jia")->setValue(49);
+        QTest::keyClick(find<QLineEdit>(dialog, "mix_name"), Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(store.saves, 0);
+        QVERIFY(find<QLabel>(dialog, "mix_notice")->text().contains(QStringLiteral("还差 1 题")));
+    }
+
+    void escape_cancels() {
+        std::vector<Mix> mixes;
+        MemoryStore store;
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        find<QLineEdit>(dialog, "mix_name")->setText(QStringLiteral("周五"));
+        count_box(dialog, "in10_jia")->setValue(50);
+        QTest::keyClick(find<QLineEdit>(dialog, "mix_name"), Qt::Key_Escape);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(store.saves, 0);
+        QVERIFY(mixes.empty());
+    }
+
+    void a_failed_save_is_said_and_nothing_changes() {
+        std::vector<Mix> mixes = {mix_of("A")};
+        MemoryStore store;
+        store.refusal = "无法写入 mixes.json：磁盘已满";
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        find<QLineEdit>(dialog, "mix_name")->setText(QStringLiteral("B"));
+        count_box(dialog, "in10_jia")->setValue(50);
+        find<QPushButton>(dialog, "mix_save")->click();
+        QVERIFY(dialog.isVisible());
+        auto* notice = find<QLabel>(dialog, "mix_notice");
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(QStringLiteral("磁盘已满")), qPrintable(notice->text()));
+        QCOMPARE(mixes.size(), std::size_t{1});
+        check_texts_fit(dialog);
+    }
+
+    void a_saved_mix_is_changed_copied_under_a_new_name_and_deleted() {
+        std::vector<Mix> mixes = {mix_of("A"), mix_of("B")};
+        MemoryStore store;
+        {
+            MixEditorDialog dialog(mixes, store);
+            dialog.show();
+            find<QListWidget>(dialog, "mix_list")->setCurrentRow(2);
+            QCOMPARE(find<QLineEdit>(dialog, "mix_name")->text(), QStringLiteral("B"));
+            QCOMPARE(count_box(dialog, "in10_jia")->value(), 100);
+            find<QLineEdit>(dialog, "mix_name")->setText(QStringLiteral("B2"));
+            find<QCheckBox>(dialog, "mix_shuffled")->setChecked(false);
+            find<QPushButton>(dialog, "mix_save")->click();
+            QVERIFY(!dialog.isVisible());
+        }
+        QCOMPARE(mixes.size(), std::size_t{3});
+        QCOMPARE(mixes[1].name, std::string("B"));
+        QVERIFY(mixes[1].shuffled);
+        QCOMPARE(mixes[2].name, std::string("B2"));
+        QVERIFY(!mixes[2].shuffled);
+
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        auto* list = find<QListWidget>(dialog, "mix_list");
+        list->setCurrentRow(1);
+        // Asked first; "No" keeps it.
+        const auto answer = [](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, [button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                QVERIFY(box->text().contains(QStringLiteral("A")));
+                box->button(button)->click();
+            });
+        };
+        answer(QMessageBox::No);
+        find<QPushButton>(dialog, "mix_delete")->click();
+        QCOMPARE(mixes.size(), std::size_t{3});
+        answer(QMessageBox::Yes);
+        find<QPushButton>(dialog, "mix_delete")->click();
+        QCOMPARE(mixes.size(), std::size_t{2});
+        QCOMPARE(mixes[0].name, std::string("B"));
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(find<QLineEdit>(dialog, "mix_name")->text().isEmpty());
+        QVERIFY(dialog.isVisible());
+    }
+
+    void says_when_the_page_is_full() {
+        std::vector<Mix> mixes;
+        for (std::size_t i = 0; i < kMaxMixes; ++i)
+            mixes.push_back(mix_of(std::to_string(i) + "号"));
+        MemoryStore store;
+        MixEditorDialog dialog(mixes, store);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* notice = find<QLabel>(dialog, "mix_notice");
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(QStringLiteral("30")), qPrintable(notice->text()));
+        check_texts_fit(dialog);
+    }
+};
+
+QTEST_MAIN(MixEditorTest)
+#include "mix_editor_test.moc"
