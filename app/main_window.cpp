@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -128,12 +129,15 @@ void MainWindow::create_widgets() {
 
     sheet_count_group_ = new QButtonGroup(this);
     sheet_count_group_->setExclusive(true);
+    page_group_ = new QButtonGroup(this);
+    page_group_->setExclusive(true);
     for (const WidgetEntry& entry : window_widgets()) {
         QWidget* widget = create_widget(entry, box_font, chrome, scroll_bar);
         widget->setObjectName(qs(entry.name));
         widgets_.insert(widget->objectName(), widget);
     }
-    bind_radio_buttons();
+    bind_radio_buttons(sheet_count_group_, state_.var);
+    bind_radio_buttons(page_group_, state_.var_yemian);
 
     t1_box_ = std::make_unique<QtTextBox>(*qobject_cast<QPlainTextEdit*>(widgets_["t1"]));
     t2_box_ = std::make_unique<QtTextBox>(*qobject_cast<QPlainTextEdit*>(widgets_["t2"]));
@@ -146,6 +150,26 @@ void MainWindow::create_widgets() {
     for (const WidgetEntry& entry : window_widgets())
         if (entry.x != kPackedAtTop) widgets_[qs(entry.name)]->move(entry.x, entry.y);
     centre_top_banner();
+    show_page();
+    state_.var_yemian.observe([window = QPointer<MainWindow>(this)](int) {
+        if (window) window->show_page();
+    });
+}
+
+void MainWindow::refresh_mixes() { show_page(); }
+
+void MainWindow::show_page() {
+    const int page = state_.var_yemian.get();
+    for (const WidgetEntry& entry : window_widgets()) {
+        if (entry.page == 0) continue;
+        QWidget* widget = widgets_.value(qs(entry.name));
+        if (widget == nullptr) continue;
+        if (entry.command == Command::generate_mix)
+            qobject_cast<QPushButton*>(widget)->setText(qs(shown_text(entry, state_.mixes)));
+        const WidgetPlace at = widget_place(entry, page, state_.mixes.size());
+        widget->move(at.x, at.y);
+        widget->setVisible(at.shown);
+    }
 }
 
 QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_font, int box_chrome,
@@ -178,7 +202,8 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
         case WidgetKind::radio_button: {
             auto* radio = new QRadioButton(qs(entry.text), this);
             radio->adjustSize();
-            sheet_count_group_->addButton(radio, entry.value);
+            (entry.variable == Binding::var_yemian ? page_group_ : sheet_count_group_)
+                ->addButton(radio, entry.value);
             return radio;
         }
         case WidgetKind::check_button: {
@@ -208,27 +233,32 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
     return nullptr;
 }
 
-void MainWindow::bind_radio_buttons() {
-    auto show = [this](int value) {
-        const QSignalBlocker blocker(sheet_count_group_);
-        if (QAbstractButton* radio = sheet_count_group_->button(value)) {
+void MainWindow::bind_radio_buttons(QButtonGroup* group, ControlVariable& variable) {
+    auto show = [group = QPointer<QButtonGroup>(group)](int value) {
+        if (!group) return;
+        const QSignalBlocker blocker(group);
+        if (QAbstractButton* radio = group->button(value)) {
             radio->setChecked(true);
             return;
         }
         // A value that no radio button stands for: none is selected.
-        sheet_count_group_->setExclusive(false);
-        for (QAbstractButton* radio : sheet_count_group_->buttons()) radio->setChecked(false);
-        sheet_count_group_->setExclusive(true);
+        group->setExclusive(false);
+        for (QAbstractButton* radio : group->buttons()) radio->setChecked(false);
+        group->setExclusive(true);
     };
-    show(state_.var.get());
-    state_.var.observe(show);
-    connect(sheet_count_group_, &QButtonGroup::idToggled, this, [this](int value, bool checked) {
-        if (checked) state_.var.set(value);
+    show(variable.get());
+    variable.observe(show);
+    connect(group, &QButtonGroup::idToggled, this, [&variable](int value, bool checked) {
+        if (checked) variable.set(value);
     });
 }
 
 void MainWindow::run(const WidgetEntry& entry) {
     if (busy_) return;  // input is dropped while a command runs
+    if (entry.command == Command::edit_mixes) {
+        if (mix_editor_) mix_editor_(*this);
+        return;
+    }
     if (!is_long_command(entry.command)) {
         run_command(entry, *command_context_);
         return;

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -48,6 +49,14 @@ class MainWindow final : public QWidget {
     // Whether a command is running.
     bool busy() const { return busy_; }
 
+    // Shows the third page's buttons anew after the saved mixes have changed
+    // (their number, names or order).
+    void refresh_mixes();
+
+    // What "编辑组合…" opens; without one the button does nothing.
+    using MixEditor = std::function<void(MainWindow&)>;
+    void set_mix_editor(MixEditor editor) { mix_editor_ = std::move(editor); }
+
   signals:
     // A command has ended and everything it wrote is in the boxes.
     void command_finished();
@@ -60,7 +69,9 @@ class MainWindow final : public QWidget {
   private:
     QWidget* create_widget(const WidgetEntry& entry, const QFont& box_font, int box_chrome,
                            int scroll_bar);
-    void bind_radio_buttons();
+    void bind_radio_buttons(QButtonGroup* group, ControlVariable& variable);
+    // The page of type buttons var_yemian names, with the mixes as they are.
+    void show_page();
     void run(const WidgetEntry& entry);
     void finish_command();
     void centre_top_banner();
@@ -70,6 +81,8 @@ class MainWindow final : public QWidget {
 
     QHash<QString, QWidget*> widgets_;
     QButtonGroup* sheet_count_group_ = nullptr;
+    QButtonGroup* page_group_ = nullptr;  // apart: the pages are no sheet count
+    MixEditor mix_editor_;
     std::unique_ptr<QtTextBox> t1_box_;
     std::unique_ptr<QtTextBox> t2_box_;
     std::unique_ptr<GenerateContext> generate_context_;

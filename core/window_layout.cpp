@@ -14,8 +14,9 @@ using K = WidgetKind;
 
 // A problem-type button: 27 characters by 1 line, running generate_workbook.
 constexpr WidgetEntry type_button(std::string_view key, std::string_view text, int x, int y,
-                                  bool fill_in = false) {
+                                  bool fill_in = false, int page = 1) {
     WidgetEntry w{.name = key, .kind = K::push_button, .text = text, .x = x, .y = y};
+    w.page = page;
     w.columns = 27;
     w.lines = 1;
     if (fill_in) {
@@ -25,6 +26,37 @@ constexpr WidgetEntry type_button(std::string_view key, std::string_view text, i
     w.command = Command::generate_workbook;
     w.type_key = key.substr(2);  // "b_" + key
     return w;
+}
+
+// A type button of the second page, at its place in the grid.
+constexpr WidgetEntry grade_button(std::string_view key, std::string_view text, int place,
+                                   bool fill_in = false) {
+    const GridPlace at = grid_place(place);
+    return type_button(key, text, at.x, at.y, fill_in, 2);
+}
+
+// The button of the teacher's mix number `index` (from 0), on the third page.
+constexpr WidgetEntry mix_button(std::string_view name, int index) {
+    const GridPlace at = grid_place(index);
+    WidgetEntry w{.name = name, .kind = K::push_button, .text = "", .x = at.x, .y = at.y};
+    w.columns = 27;
+    w.lines = 1;
+    w.value = index;
+    w.command = Command::generate_mix;
+    w.page = 3;
+    return w;
+}
+
+// A radio button choosing the page of type buttons shown.
+constexpr WidgetEntry page_radio(std::string_view name, std::string_view text, int value, int x) {
+    return {.name = name,
+            .kind = K::radio_button,
+            .text = text,
+            .x = x,
+            .y = 15,
+            .variable = Binding::var_yemian,
+            .value = value,
+            .command = Command::fanye};
 }
 
 constexpr WidgetEntry radio(std::string_view name, std::string_view text, int value, int x) {
@@ -76,6 +108,10 @@ constexpr std::array kWidgets = {
                 .columns = 75,
                 .lines = 36,
                 .scrolls = true},
+    // The pages of type buttons, left of the steps banner: a group of their own.
+    page_radio("yemian1", "100以内加减", 1, 12),
+    page_radio("yemian2", "乘除与多位数", 2, 115),
+    page_radio("yemian3", "自选组合", 3, 225),
     radio("rdb1", "1张", 1, 27),
     radio("rdb2", "2张", 2, 83),
     radio("rdb3", "3张", 3, 139),
@@ -149,6 +185,75 @@ constexpr std::array kWidgets = {
     type_button("b_in20_tiankongti_2", "20以内-填空题(2)", 450, 385, true),
     type_button("b_in100_tiankongti", "100以内-填空题", 450, 420, true),
     type_button("b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455, true),
+    // Page 2: the multiplication table and division; mixed operations and
+    // numbers to 10 000; multiplying and dividing with tens and hundreds.
+    grade_button("b_cheng_16", "表内乘法(1~6)", 0),
+    grade_button("b_cheng_19", "表内乘法(1~9)", 1),
+    grade_button("b_chu_16", "表内除法(1~6)", 2),
+    grade_button("b_chu_19", "表内除法(1~9)", 3),
+    grade_button("b_chengchu", "表内乘除法混合", 4),
+    grade_button("b_chengchu_tiankong", "表内乘除法填空题", 5, true),
+    grade_button("b_chengjia_chengjian", "乘加乘减", 6),
+    grade_button("b_yushu_chu", "有余数的除法", 7),
+    grade_button("b_yushu_tiankong", "有余数的除法填空题", 8, true),
+    grade_button("b_liangji_hunhe", "两级混合运算", kGridRows),
+    grade_button("b_kuohao_hunhe", "带小括号的混合运算", kGridRows + 1),
+    grade_button("b_zhengbai_jiajian", "整百、整千数加减", kGridRows + 2),
+    grade_button("b_jibaijishi_jiajian", "几百几十加减几百几十", kGridRows + 3),
+    grade_button("b_sanwei_jiajian", "三位数加减法", kGridRows + 4),
+    grade_button("b_zhengshi_cheng_yi", "整十、整百数乘一位数", 2 * kGridRows),
+    grade_button("b_liangwei_cheng_yi", "两位数乘一位数", 2 * kGridRows + 1),
+    grade_button("b_zhengshi_chu_yi", "整十、整百数除以一位数", 2 * kGridRows + 2),
+    grade_button("b_liangwei_chu_yi", "两位数除以一位数", 2 * kGridRows + 3),
+    grade_button("b_cheng_zhengshi", "两位数乘整十数", 2 * kGridRows + 4),
+    grade_button("b_chu_zhengshi", "除数是整十数的除法", 2 * kGridRows + 5),
+    // Page 3: the teacher's mixes in the order saved, then the editor's button.
+    mix_button("b_zuhe1", 0),
+    mix_button("b_zuhe2", 1),
+    mix_button("b_zuhe3", 2),
+    mix_button("b_zuhe4", 3),
+    mix_button("b_zuhe5", 4),
+    mix_button("b_zuhe6", 5),
+    mix_button("b_zuhe7", 6),
+    mix_button("b_zuhe8", 7),
+    mix_button("b_zuhe9", 8),
+    mix_button("b_zuhe10", 9),
+    mix_button("b_zuhe11", 10),
+    mix_button("b_zuhe12", 11),
+    mix_button("b_zuhe13", 12),
+    mix_button("b_zuhe14", 13),
+    mix_button("b_zuhe15", 14),
+    mix_button("b_zuhe16", 15),
+    mix_button("b_zuhe17", 16),
+    mix_button("b_zuhe18", 17),
+    mix_button("b_zuhe19", 18),
+    mix_button("b_zuhe20", 19),
+    mix_button("b_zuhe21", 20),
+    mix_button("b_zuhe22", 21),
+    mix_button("b_zuhe23", 22),
+    mix_button("b_zuhe24", 23),
+    mix_button("b_zuhe25", 24),
+    mix_button("b_zuhe26", 25),
+    mix_button("b_zuhe27", 26),
+    mix_button("b_zuhe28", 27),
+    mix_button("b_zuhe29", 28),
+    mix_button("b_zuhe30", 29),
+    WidgetEntry{.name = "b_bianji_zuhe",
+                .kind = K::push_button,
+                .text = "编辑组合…",
+                .x = grid_place(0).x,
+                .y = grid_place(0).y,
+                .columns = 27,
+                .lines = 1,
+                .command = Command::edit_mixes,
+                .page = 3},
+    // Beside the editor's button while no mix is saved.
+    WidgetEntry{.name = "l_zuhe_tishi",
+                .kind = K::label,
+                .text = "还没有组合：点“编辑组合…”，选好题型和题数，起名保存",
+                .x = grid_place(kGridRows).x,
+                .y = grid_place(0).y + 5,
+                .page = 3},
     WidgetEntry{.name = "b_daying",
                 .kind = K::push_button,
                 .text = "开 始 打 印",
@@ -160,6 +265,9 @@ constexpr std::array kWidgets = {
                 .foreground = "white",
                 .command = Command::daying},
 };
+
+// Every mix has its place, and the editor's button one after the last.
+static_assert(kMaxMixes < static_cast<std::size_t>(kGridPlaces));
 
 struct NamedColour {
     std::string_view name;
@@ -176,6 +284,35 @@ const WidgetEntry* find_widget(std::string_view name) {
     const auto* it = std::find_if(kWidgets.begin(), kWidgets.end(),
                                   [name](const WidgetEntry& w) { return w.name == name; });
     return it == kWidgets.end() ? nullptr : &*it;
+}
+
+WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes) {
+    WidgetPlace at{.shown = widget.page == 0 || widget.page == page, .x = widget.x, .y = widget.y};
+    if (widget.page == 0 || !at.shown) return at;
+    switch (widget.command) {
+        case Command::generate_mix:
+            at.shown = static_cast<std::size_t>(widget.value) < mixes;
+            break;
+        case Command::edit_mixes: {
+            const GridPlace after = grid_place(static_cast<int>(std::min(mixes, kMaxMixes)));
+            at.x = after.x;
+            at.y = after.y;
+            break;
+        }
+        default:
+            // The hint on how to make a mix, while there is none.
+            if (widget.kind == WidgetKind::label && widget.page == 3) at.shown = mixes == 0;
+            break;
+    }
+    return at;
+}
+
+std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes) {
+    if (widget.command == Command::generate_mix) {
+        const auto index = static_cast<std::size_t>(widget.value);
+        return index < mixes.size() ? mixes[index].name : std::string();
+    }
+    return std::string(widget.text);
 }
 
 int colour_rgb(std::string_view name) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/daying.hpp"
 #include "worksheet/generate.hpp"
@@ -70,6 +73,34 @@ struct WidgetEntry {
 // Every widget in creation order: where two overlap, the later one lies on top.
 std::span<const WidgetEntry> window_widgets();
 
+// The grid the buttons of every page stand in: columns at x 10, 230 and 450,
+// rows 35 pixels apart from y 140, twelve rows in the first two columns and
+// ten in the third, whose last rows the print button takes. Filled down each
+// column in turn.
+struct GridPlace {
+    int x;
+    int y;
+};
+inline constexpr int kGridRows = 12;
+inline constexpr int kGridPlaces = 34;
+constexpr GridPlace grid_place(int index) {
+    return {10 + 220 * (index / kGridRows), 140 + 35 * (index % kGridRows)};
+}
+
+// How a widget stands while page `page` of type buttons is shown and `mixes`
+// mixes are saved: a widget of another page is hidden, a mix button shows
+// while its mix exists, the editor's button stands right after the last mix,
+// and the hint beside it shows while there is none.
+struct WidgetPlace {
+    bool shown;
+    int x;
+    int y;
+};
+WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes);
+
+// The text a widget shows: a mix button's is its mix's name.
+std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes);
+
 // The widget of this object name, or nullptr.
 const WidgetEntry* find_widget(std::string_view name);
 
@@ -81,7 +112,8 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding);
 // Generate and print take seconds at worst: front ends run them off the
 // window's thread and take no input meanwhile.
 constexpr bool is_long_command(Command command) {
-    return command == Command::generate_workbook || command == Command::daying;
+    return command == Command::generate_workbook || command == Command::daying ||
+           command == Command::generate_mix;
 }
 
 // Everything a widget's command works with.

@@ -131,6 +131,52 @@ const TypeButton kTypeButtons[] = {
     {"b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455, true},
 };
 
+// The second page's 20 type buttons: their text is their sheet title.
+const TypeButton kPageTwoButtons[] = {
+    {"b_cheng_16", "表内乘法(1~6)", 10, 140, false},
+    {"b_cheng_19", "表内乘法(1~9)", 10, 175, false},
+    {"b_chu_16", "表内除法(1~6)", 10, 210, false},
+    {"b_chu_19", "表内除法(1~9)", 10, 245, false},
+    {"b_chengchu", "表内乘除法混合", 10, 280, false},
+    {"b_chengchu_tiankong", "表内乘除法填空题", 10, 315, true},
+    {"b_chengjia_chengjian", "乘加乘减", 10, 350, false},
+    {"b_yushu_chu", "有余数的除法", 10, 385, false},
+    {"b_yushu_tiankong", "有余数的除法填空题", 10, 420, true},
+    {"b_liangji_hunhe", "两级混合运算", 230, 140, false},
+    {"b_kuohao_hunhe", "带小括号的混合运算", 230, 175, false},
+    {"b_zhengbai_jiajian", "整百、整千数加减", 230, 210, false},
+    {"b_jibaijishi_jiajian", "几百几十加减几百几十", 230, 245, false},
+    {"b_sanwei_jiajian", "三位数加减法", 230, 280, false},
+    {"b_zhengshi_cheng_yi", "整十、整百数乘一位数", 450, 140, false},
+    {"b_liangwei_cheng_yi", "两位数乘一位数", 450, 175, false},
+    {"b_zhengshi_chu_yi", "整十、整百数除以一位数", 450, 210, false},
+    {"b_liangwei_chu_yi", "两位数除以一位数", 450, 245, false},
+    {"b_cheng_zhengshi", "两位数乘整十数", 450, 280, false},
+    {"b_chu_zhengshi", "除数是整十数的除法", 450, 315, false},
+};
+
+// The page radio buttons: name, text, x (all at y 15).
+struct PageRadio {
+    const char* name;
+    const char* text;
+    int x;
+};
+const PageRadio kPageRadios[] = {
+    {"yemian1", "100以内加减", 12}, {"yemian2", "乘除与多位数", 115}, {"yemian3", "自选组合", 225}};
+
+// The third page: 30 places for mix buttons, the editor's button, the hint.
+QStringList page_three_names() {
+    QStringList names;
+    for (int i = 1; i <= 30; ++i) names << QStringLiteral("b_zuhe%1").arg(i);
+    return names << QStringLiteral("b_bianji_zuhe") << QStringLiteral("l_zuhe_tishi");
+}
+
+Mix named(const char* name) {
+    Mix mix;
+    mix.name = name;
+    return mix;
+}
+
 // The sheet title behind a button text: the hyphen after "以内" out, the
 // full-width brackets of the digit counts back to ASCII.
 QString sheet_title_of(QString button_text) {
@@ -193,6 +239,9 @@ class MainWindowTest : public QObject {
     void controls_overlap_only_where_they_do_at_full_size();
     void window_size_follows_the_display_scale();
     void row_of_choices_stays_clear();
+    void pages_show_their_own_buttons();
+    void the_third_page_follows_the_saved_mixes();
+    void the_editors_button_opens_what_start_up_set();
     void defaults_after_start_up();
     void every_type_button_writes_its_own_workbook_data();
     void every_type_button_writes_its_own_workbook();
@@ -283,6 +332,7 @@ void MainWindowTest::widget_table_data() {
     row("l5", "QLabel", "--- 打 印 预 览 ---", {845, 58});
     row("t1", "QPlainTextEdit", "(the about text)", {12, 85});
     row("t2", "QPlainTextEdit", "", {660, 84});
+    for (const PageRadio& r : kPageRadios) row(r.name, "QRadioButton", r.text, {r.x, 15});
     row("rdb1", "QRadioButton", "1张", {27, 50});
     row("rdb2", "QRadioButton", "2张", {83, 50});
     row("rdb3", "QRadioButton", "3张", {139, 50});
@@ -298,6 +348,12 @@ void MainWindowTest::widget_table_data() {
     for (const TypeButton& b : kTypeButtons) {
         row(b.name, "QPushButton", b.text, {b.x, b.y}, b.gray ? "gray" : "", b.gray ? "white" : "");
     }
+    for (const TypeButton& b : kPageTwoButtons) {
+        row(b.name, "QPushButton", b.text, {b.x, b.y}, b.gray ? "gray" : "", b.gray ? "white" : "");
+    }
+    row("b_bianji_zuhe", "QPushButton", "编辑组合…", {10, 140});
+    row("l_zuhe_tishi", "QLabel", "还没有组合：点“编辑组合…”，选好题型和题数，起名保存",
+        {230, 145});
     row("b_daying", "QPushButton", "开 始 打 印", {450, 491}, "green", "white");
 }
 
@@ -343,11 +399,13 @@ void MainWindowTest::widget_table() {
 }
 
 void MainWindowTest::later_widgets_lie_on_top() {
-    QStringList expected = {"l",     "l2",    "l3",    "l5",       "t1",    "t2",
-                            "rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
+    QStringList expected = {"l", "l2", "l3", "l5", "t1", "t2"};
+    for (const PageRadio& r : kPageRadios) expected << QLatin1String(r.name);
+    expected << QStringList{"rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
                             "rdb30", "rdb40", "chu_0", "chuti_50", "daan",  "buchongfu"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
-    expected << QStringLiteral("b_daying");
+    for (const TypeButton& b : kPageTwoButtons) expected << QLatin1String(b.name);
+    expected << page_three_names() << QStringLiteral("b_daying");
 
     // The stacking order of siblings, bottom first.
     QStringList stacking;
@@ -360,7 +418,8 @@ void MainWindowTest::later_widgets_lie_on_top() {
     }
     QCOMPARE(stacking, expected);
 
-    // Where two overlap, the later one is the one under the mouse.
+    // Where two shown ones overlap, the later one is the one under the mouse.
+    std::erase_if(widgets, [](const QWidget* w) { return !w->isVisible(); });
     for (std::size_t i = 0; i < widgets.size(); ++i) {
         for (std::size_t j = i + 1; j < widgets.size(); ++j) {
             const QRect overlap = widgets[i]->geometry() & widgets[j]->geometry();
@@ -378,13 +437,19 @@ void MainWindowTest::sizes_count_characters_data() {
     QTest::addColumn<int>("columns");  // 0: fits its text
     QTest::addColumn<int>("lines");
 
-    for (const char* name : {"l", "l2", "l3", "l5", "rdb1", "rdb2", "rdb3", "rdb5", "rdb10",
-                             "rdb20", "rdb30", "rdb40", "chu_0", "chuti_50", "daan", "buchongfu"}) {
+    for (const char* name :
+         {"l",     "l2",    "l3",       "l5",   "yemian1",   "yemian2",     "yemian3",
+          "rdb1",  "rdb2",  "rdb3",     "rdb5", "rdb10",     "rdb20",       "rdb30",
+          "rdb40", "chu_0", "chuti_50", "daan", "buchongfu", "l_zuhe_tishi"}) {
         QTest::newRow(name) << QString::fromLatin1(name) << 0 << 0;
     }
     for (const TypeButton& b : kTypeButtons) {
         QTest::newRow(b.name) << QString::fromLatin1(b.name) << 27 << 1;
     }
+    for (const TypeButton& b : kPageTwoButtons) {
+        QTest::newRow(b.name) << QString::fromLatin1(b.name) << 27 << 1;
+    }
+    QTest::newRow("b_bianji_zuhe") << QStringLiteral("b_bianji_zuhe") << 27 << 1;
     QTest::newRow("b_daying") << QStringLiteral("b_daying") << 27 << 3;
 }
 
@@ -500,18 +565,26 @@ void MainWindowTest::preview_box_scrolls() {
     QVERIFY(bar->value() > 0);
 }
 
-// The pairs of widgets that overlap at 100 %: at any display scale no others.
+// The pairs of shown widgets that overlap at 100 %, on every page: at any
+// display scale no others.
 void MainWindowTest::controls_overlap_only_where_they_do_at_full_size() {
     const QSet<QPair<QString, QString>> at_full_size = {};
-    QSet<QPair<QString, QString>> overlapping;
-    const auto widgets = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (qsizetype i = 0; i < widgets.size(); ++i) {
-        for (qsizetype j = i + 1; j < widgets.size(); ++j) {
-            if (widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                overlapping.insert({widgets[i]->objectName(), widgets[j]->objectName()});
+    for (auto [page, mixes] : {std::pair{1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 30}}) {
+        // The longest name a mix may have.
+        state_->mixes.assign(static_cast<std::size_t>(mixes), named("一二三四五六七八九十一二"));
+        window_->refresh_mixes();
+        QTest::mouseClick(widget(qPrintable(QStringLiteral("yemian%1").arg(page))), Qt::LeftButton);
+        QSet<QPair<QString, QString>> overlapping;
+        auto widgets = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        widgets.removeIf([](const QWidget* w) { return !w->isVisible(); });
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+                if (widgets[i]->geometry().intersects(widgets[j]->geometry()))
+                    overlapping.insert({widgets[i]->objectName(), widgets[j]->objectName()});
+            }
         }
+        QCOMPARE(overlapping, at_full_size);
     }
-    QCOMPARE(overlapping, at_full_size);
 }
 
 // QT_SCALE_FACTOR scales the whole window: the table's 1200 x 570 in the
@@ -529,14 +602,149 @@ void MainWindowTest::window_size_follows_the_display_scale() {
 void MainWindowTest::row_of_choices_stays_clear() {
     // Each control of the row at y 50 ends before the next begins, and the last
     // before the preview heading, which stands lower but overlaps it in height.
-    const char* row[] = {"rdb1",  "rdb2", "rdb3",  "rdb5",     "rdb10", "rdb20",     "rdb30",
-                         "rdb40", "l3",   "chu_0", "chuti_50", "daan",  "buchongfu", "l5"};
-    for (std::size_t i = 0; i + 1 < std::size(row); ++i) {
-        const QRect left = widget(row[i])->geometry();
-        const QRect right = widget(row[i + 1])->geometry();
-        QVERIFY2(left.x() + left.width() <= right.x(),
-                 qPrintable(QStringLiteral("%1 runs into %2").arg(row[i], row[i + 1])));
+    const std::vector<const char*> row = {"rdb1",     "rdb2",  "rdb3",      "rdb5", "rdb10",
+                                          "rdb20",    "rdb30", "rdb40",     "l3",   "chu_0",
+                                          "chuti_50", "daan",  "buchongfu", "l5"};
+    // The page buttons end before the steps banner, which stands a little lower.
+    const std::vector<const char*> pages = {"yemian1", "yemian2", "yemian3", "l2"};
+    for (const auto& line : {row, pages}) {
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const QRect left = widget(line[i])->geometry();
+            const QRect right = widget(line[i + 1])->geometry();
+            QVERIFY2(left.x() + left.width() <= right.x(),
+                     qPrintable(QStringLiteral("%1 runs into %2").arg(line[i], line[i + 1])));
+        }
     }
+    QVERIFY(widget("yemian1")->geometry().bottom() < widget("rdb1")->y());
+}
+
+// Name and place of every shown widget, for comparing one page with another.
+QMap<QString, QRect> shown_widgets(QWidget& window) {
+    QMap<QString, QRect> shown;
+    for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) shown.insert(w->objectName(), w->geometry());
+    return shown;
+}
+
+// Choosing a page hides the other pages' type buttons and shows its own, in
+// their places; the sheet count, the options, the boxes and the last workbook
+// stay as they were, and the first page comes back exactly as it was.
+void MainWindowTest::pages_show_their_own_buttons() {
+    QCOMPARE(state_->var_yemian.get(), 1);
+    QVERIFY(widget<QRadioButton>("yemian1")->isChecked());
+    const QMap<QString, QRect> first_page = shown_widgets(*window_);
+    for (const TypeButton& b : kTypeButtons) QVERIFY(first_page.contains(QLatin1String(b.name)));
+    for (const TypeButton& b : kPageTwoButtons)
+        QVERIFY(!first_page.contains(QLatin1String(b.name)));
+    for (const QString& name : page_three_names()) QVERIFY(!first_page.contains(name));
+
+    click("rdb5");
+    click("daan");
+    state_->readyfor_print = "C:/数学题/10以内加法100题";
+    const QString status = t1();
+
+    click("yemian2");
+    QCOMPARE(state_->var_yemian.get(), 2);
+    const QMap<QString, QRect> second_page = shown_widgets(*window_);
+    for (const TypeButton& b : kTypeButtons) QVERIFY(!second_page.contains(QLatin1String(b.name)));
+    for (const TypeButton& b : kPageTwoButtons) {
+        QVERIFY2(second_page.contains(QLatin1String(b.name)), b.name);
+        QCOMPARE(second_page[QLatin1String(b.name)].topLeft(), QPoint(b.x, b.y));
+    }
+    QCOMPARE(second_page.size(), first_page.size() - 34 + 20);
+    // The sheet count is a group of its own: choosing a page leaves it.
+    QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
+    QCOMPARE(state_->var.get(), 5);
+    QVERIFY(widget<QCheckBox>("daan")->isChecked());
+    QCOMPARE(t1(), status);
+    QCOMPARE(state_->readyfor_print, "C:/数学题/10以内加法100题");
+    QCOMPARE(second_page.value(QStringLiteral("b_daying")), first_page.value("b_daying"));
+
+    // Set from elsewhere, the page follows the value.
+    state_->var_yemian.set(3);
+    QVERIFY(widget<QRadioButton>("yemian3")->isChecked());
+    QVERIFY(!widget<QRadioButton>("yemian2")->isChecked());
+    QVERIFY(!widget("b_cheng_16")->isVisible());
+    QVERIFY(widget("b_bianji_zuhe")->isVisible());
+
+    click("yemian1");
+    QCOMPARE(shown_widgets(*window_), first_page);
+    QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
+    QCOMPARE(t1(), status);
+}
+
+void MainWindowTest::the_third_page_follows_the_saved_mixes() {
+    click("yemian3");
+    // None saved: the editor's button in the first place, the hint beside it.
+    QVERIFY(widget("b_bianji_zuhe")->isVisible());
+    QCOMPARE(widget("b_bianji_zuhe")->pos(), QPoint(10, 140));
+    auto* hint = widget<QLabel>("l_zuhe_tishi");
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->x() >= widget("b_bianji_zuhe")->geometry().right());
+    QVERIFY(hint->geometry().right() < widget("t2")->x());
+    const QRect editor = widget("b_bianji_zuhe")->geometry();
+    QVERIFY(editor.top() <= hint->geometry().center().y() &&
+            hint->geometry().center().y() <= editor.bottom());  // on the button's line
+    for (int i = 1; i <= 30; ++i)
+        QVERIFY(!widget(qPrintable(QStringLiteral("b_zuhe%1").arg(i)))->isVisible());
+    QVERIFY(widget("b_daying")->isVisible());
+
+    // Three saved: their buttons in order, the editor's after them, no hint.
+    state_->mixes = {named("第一周复习"), named("乘法口诀"), named("期末")};
+    window_->refresh_mixes();
+    const char* names[] = {"第一周复习", "乘法口诀", "期末"};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = widget<QPushButton>(qPrintable(QStringLiteral("b_zuhe%1").arg(i + 1)));
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QString::fromUtf8(names[i]));
+        QCOMPARE(button->pos(), QPoint(10, 140 + 35 * i));
+        QCOMPARE(button->size(), widget("b_in10_jia")->size());
+    }
+    QVERIFY(!widget("b_zuhe4")->isVisible());
+    QCOMPARE(widget("b_bianji_zuhe")->pos(), QPoint(10, 245));
+    QVERIFY(!hint->isVisible());
+
+    // A mix button runs its command like a type button: off the window's
+    // thread, the window busy meanwhile.
+    QSignalSpy finished(window_.get(), &MainWindow::command_finished);
+    QTest::mouseClick(widget("b_zuhe2"), Qt::LeftButton);
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
+
+    // Hidden on the other pages, whatever is saved.
+    click("yemian2");
+    for (const QString& name : page_three_names()) QVERIFY(!widget(qPrintable(name))->isVisible());
+
+    // Thirty saved, a full page: the editor's button after the last.
+    state_->mixes.assign(30, named("组合"));
+    window_->refresh_mixes();
+    click("yemian3");
+    for (int i = 1; i <= 30; ++i)
+        QVERIFY(widget(qPrintable(QStringLiteral("b_zuhe%1").arg(i)))->isVisible());
+    QCOMPARE(widget("b_zuhe30")->pos(), QPoint(450, 315));
+    QCOMPARE(widget("b_bianji_zuhe")->pos(), QPoint(450, 350));
+
+    // All deleted again: back to the hint.
+    state_->mixes.clear();
+    window_->refresh_mixes();
+    QVERIFY(hint->isVisible());
+    QCOMPARE(widget("b_bianji_zuhe")->pos(), QPoint(10, 140));
+}
+
+void MainWindowTest::the_editors_button_opens_what_start_up_set() {
+    click("yemian3");
+    const QString status = t1();
+    click("b_bianji_zuhe");  // no editor set: nothing happens
+    QCOMPARE(t1(), status);
+
+    int opened = 0;
+    window_->set_mix_editor([&](MainWindow& window) {
+        QCOMPARE(&window, window_.get());
+        QVERIFY(!window.busy());  // on the window's thread, not as a long command
+        ++opened;
+    });
+    click("b_bianji_zuhe");
+    QCOMPARE(opened, 1);
+    QCOMPARE(t1(), status);
 }
 
 void MainWindowTest::defaults_after_start_up() {
@@ -549,6 +757,9 @@ void MainWindowTest::defaults_after_start_up() {
     for (const char* name : {"rdb1", "rdb2", "rdb3", "rdb5", "rdb10", "rdb20", "rdb30", "rdb40"}) {
         QCOMPARE(widget<QRadioButton>(name)->isChecked(), QByteArray(name) == "rdb1");
     }
+    QCOMPARE(state_->var_yemian.get(), 1);
+    for (const PageRadio& r : kPageRadios)
+        QCOMPARE(widget<QRadioButton>(r.name)->isChecked(), QByteArray(r.name) == "yemian1");
     QCOMPARE(state_->var_chu0.get(), 1);
     QVERIFY(widget<QCheckBox>("chu_0")->isChecked());
     QCOMPARE(state_->var_chuti_50.get(), 0);
@@ -689,7 +900,9 @@ void MainWindowTest::controls_and_variables_never_disagree() {
     QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
     QVERIFY(!widget<QRadioButton>("rdb1")->isChecked());
     state_->var.set(7);  // no radio button stands for 7
-    for (auto* radio : window_->findChildren<QRadioButton*>()) QVERIFY(!radio->isChecked());
+    for (auto* radio : window_->findChildren<QRadioButton*>()) {
+        QCOMPARE(radio->isChecked(), radio->objectName() == QLatin1String("yemian1"));
+    }
     click("rdb20");
     QCOMPARE(state_->var.get(), 20);
 

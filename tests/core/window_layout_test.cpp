@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
@@ -35,7 +36,7 @@ std::string button_text_for(const std::string& sheet_title) {
 TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
     std::vector<std::string> keys;
     for (const WidgetEntry& w : window_widgets()) {
-        if (w.command != Command::generate_workbook) continue;
+        if (w.command != Command::generate_workbook || w.page != 1) continue;
         const ProblemType* type = catalogue::find_type(w.type_key);
         ASSERT_NE(type, nullptr) << w.name;
         EXPECT_EQ(w.name, "b_" + std::string(type->key));
@@ -46,7 +47,155 @@ TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
     }
     std::vector<std::string> catalogue_keys;
     for (const ProblemType* type : catalogue::all_types()) catalogue_keys.emplace_back(type->key);
+    catalogue_keys.resize(34);  // the first page's types come first
     EXPECT_THAT(keys, ElementsAreArray(catalogue_keys));
+}
+
+// The first page is the window as it always was: its 34 buttons fill the grid
+// down each column, the third column ending above the print button.
+TEST(WindowLayout, TheFirstPageFillsTheGridAndThePrintButtonShowsOnEveryPage) {
+    int place = 0;
+    for (const WidgetEntry& w : window_widgets()) {
+        if (w.page != 1) continue;
+        SCOPED_TRACE(std::string(w.name));
+        EXPECT_EQ(w.command, Command::generate_workbook);
+        EXPECT_EQ(w.x, grid_place(place).x);
+        EXPECT_EQ(w.y, grid_place(place).y);
+        ++place;
+    }
+    EXPECT_EQ(place, kGridPlaces);
+    const WidgetEntry& print = *find_widget("b_daying");
+    EXPECT_EQ(print.page, 0);
+    EXPECT_EQ(print.y, grid_place(10).y + 1);  // one pixel below the grid row at 490
+    for (int page : {1, 2, 3}) EXPECT_TRUE(widget_place(print, page, 0).shown);
+}
+
+// The second page: the new types from the top of each column.
+TEST(WindowLayout, TheSecondPageHoldsTheNewTypesInTheirColumns) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int x, y;
+        bool gray;
+    };
+    const Row rows[] = {
+        {"b_cheng_16", "表内乘法(1~6)", 10, 140, false},
+        {"b_cheng_19", "表内乘法(1~9)", 10, 175, false},
+        {"b_chu_16", "表内除法(1~6)", 10, 210, false},
+        {"b_chu_19", "表内除法(1~9)", 10, 245, false},
+        {"b_chengchu", "表内乘除法混合", 10, 280, false},
+        {"b_chengchu_tiankong", "表内乘除法填空题", 10, 315, true},
+        {"b_chengjia_chengjian", "乘加乘减", 10, 350, false},
+        {"b_yushu_chu", "有余数的除法", 10, 385, false},
+        {"b_yushu_tiankong", "有余数的除法填空题", 10, 420, true},
+        {"b_liangji_hunhe", "两级混合运算", 230, 140, false},
+        {"b_kuohao_hunhe", "带小括号的混合运算", 230, 175, false},
+        {"b_zhengbai_jiajian", "整百、整千数加减", 230, 210, false},
+        {"b_jibaijishi_jiajian", "几百几十加减几百几十", 230, 245, false},
+        {"b_sanwei_jiajian", "三位数加减法", 230, 280, false},
+        {"b_zhengshi_cheng_yi", "整十、整百数乘一位数", 450, 140, false},
+        {"b_liangwei_cheng_yi", "两位数乘一位数", 450, 175, false},
+        {"b_zhengshi_chu_yi", "整十、整百数除以一位数", 450, 210, false},
+        {"b_liangwei_chu_yi", "两位数除以一位数", 450, 245, false},
+        {"b_cheng_zhengshi", "两位数乘整十数", 450, 280, false},
+        {"b_chu_zhengshi", "除数是整十数的除法", 450, 315, false},
+    };
+    std::vector<std::string> on_page;
+    for (const WidgetEntry& w : window_widgets())
+        if (w.page == 2) on_page.emplace_back(w.name);
+    std::vector<std::string> expected;
+    for (const Row& row : rows) expected.emplace_back(row.name);
+    EXPECT_THAT(on_page, ElementsAreArray(expected));
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WidgetEntry& w = *find_widget(row.name);
+        EXPECT_EQ(w.kind, WidgetKind::push_button);
+        EXPECT_EQ(w.text, row.text);
+        EXPECT_EQ(w.type_key, std::string_view(row.name).substr(2));
+        EXPECT_EQ(w.command, Command::generate_workbook);
+        EXPECT_EQ((std::pair{w.columns, w.lines}), (std::pair{27, 1}));
+        EXPECT_EQ(w.background, row.gray ? "gray" : "");
+        EXPECT_EQ(w.foreground, row.gray ? "white" : "");
+        for (int page : {1, 2, 3}) {
+            const WidgetPlace at = widget_place(w, page, 5);
+            EXPECT_EQ(at.shown, page == 2);
+            EXPECT_EQ((std::pair{at.x, at.y}), (std::pair{row.x, row.y}));
+        }
+    }
+}
+
+TEST(WindowLayout, PageRadioButtonsAreAGroupOfTheirOwn) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int value, x;
+    };
+    ProgramState state;
+    for (const Row& row :
+         {Row{"yemian1", "100以内加减", 1, 12}, Row{"yemian2", "乘除与多位数", 2, 115},
+          Row{"yemian3", "自选组合", 3, 225}}) {
+        SCOPED_TRACE(row.name);
+        const WidgetEntry& w = *find_widget(row.name);
+        EXPECT_EQ(w.kind, WidgetKind::radio_button);
+        EXPECT_EQ(w.text, row.text);
+        EXPECT_EQ((std::pair{w.x, w.y}), (std::pair{row.x, 15}));
+        EXPECT_EQ(w.value, row.value);
+        EXPECT_EQ(w.command, Command::fanye);
+        EXPECT_EQ(w.page, 0);
+        EXPECT_EQ(&bound_variable(state, w.variable), &state.var_yemian);
+    }
+    EXPECT_EQ(state.var_yemian.get(), 1);
+    // Not one of the sheet-count radios.
+    EXPECT_EQ(&bound_variable(state, find_widget("rdb1")->variable), &state.var);
+}
+
+// The third page: a button per saved mix, with its name, in the grid's
+// places; the editor's button after the last, the hint only while none.
+TEST(WindowLayout, TheThirdPageShowsOneButtonPerMixThenTheEditorsButton) {
+    std::vector<const WidgetEntry*> mix_buttons;
+    for (const WidgetEntry& w : window_widgets())
+        if (w.command == Command::generate_mix) mix_buttons.push_back(&w);
+    ASSERT_EQ(mix_buttons.size(), kMaxMixes);
+    const WidgetEntry& editor = *find_widget("b_bianji_zuhe");
+    const WidgetEntry& hint = *find_widget("l_zuhe_tishi");
+    EXPECT_EQ(editor.text, "编辑组合…");
+    EXPECT_EQ(editor.command, Command::edit_mixes);
+    EXPECT_EQ(hint.kind, WidgetKind::label);
+
+    struct Row {
+        std::size_t mixes;
+        int editor_x, editor_y;
+        bool hint;
+    };
+    for (const Row& row : {Row{0, 10, 140, true}, Row{1, 10, 175, false}, Row{12, 230, 140, false},
+                           Row{30, 450, 350, false}}) {
+        SCOPED_TRACE(row.mixes);
+        std::vector<Mix> mixes(row.mixes);
+        for (std::size_t i = 0; i < row.mixes; ++i) mixes[i].name = "组合" + std::to_string(i + 1);
+        for (std::size_t i = 0; i < mix_buttons.size(); ++i) {
+            const WidgetEntry& w = *mix_buttons[i];
+            EXPECT_EQ(w.value, static_cast<int>(i));
+            EXPECT_EQ(w.page, 3);
+            const WidgetPlace at = widget_place(w, 3, row.mixes);
+            EXPECT_EQ(at.shown, i < row.mixes) << i;
+            EXPECT_EQ((std::pair{at.x, at.y}), (std::pair{grid_place(static_cast<int>(i)).x,
+                                                          grid_place(static_cast<int>(i)).y}));
+            EXPECT_EQ(shown_text(w, mixes), i < row.mixes ? mixes[i].name : "");
+            EXPECT_FALSE(widget_place(w, 1, row.mixes).shown);
+        }
+        const WidgetPlace at = widget_place(editor, 3, row.mixes);
+        EXPECT_TRUE(at.shown);
+        EXPECT_EQ((std::pair{at.x, at.y}), (std::pair{row.editor_x, row.editor_y}));
+        EXPECT_EQ(widget_place(hint, 3, row.mixes).shown, row.hint);
+        for (int page : {1, 2}) {
+            EXPECT_FALSE(widget_place(editor, page, row.mixes).shown);
+            EXPECT_FALSE(widget_place(hint, page, row.mixes).shown);
+        }
+    }
+    // The hint stands beside the editor's button, on one line before the preview.
+    EXPECT_GT(hint.x, editor.x);
+    EXPECT_LE(display_columns(hint.text) * 7, find_widget("t2")->x - hint.x);
 }
 
 TEST(WindowLayout, NamesAreUniqueAndColoursAreKnownKeywords) {
@@ -89,7 +238,17 @@ TEST(WindowLayout, CommandsReachTheirCode) {
         run_command(*find_widget(name), context);
     EXPECT_EQ(spreadsheet.starts, 1);
     EXPECT_TRUE(is_long_command(Command::daying));
+    EXPECT_TRUE(is_long_command(Command::generate_workbook));
+    EXPECT_TRUE(is_long_command(Command::generate_mix));
     EXPECT_FALSE(is_long_command(Command::timu));
+    EXPECT_FALSE(is_long_command(Command::fanye));
+    EXPECT_FALSE(is_long_command(Command::edit_mixes));
+
+    // Choosing a page or opening the editor writes nothing and changes no value.
+    t1.text = "kept";
+    for (const char* name : {"yemian2", "b_bianji_zuhe"}) run_command(*find_widget(name), context);
+    EXPECT_EQ(t1.text, "kept");
+    EXPECT_EQ(state.var_yemian.get(), 1);
 }
 
 TEST(WindowLayout, CheckButtonsAreBoundToTheirOwnVariables) {
