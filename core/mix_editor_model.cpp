@@ -10,13 +10,12 @@ namespace tovimo {
 
 namespace {
 
-// The name of a page: the text of its page button. The first page's name
-// serves while the window has a single page of types.
+// The name of a page: the text of its page button.
 std::string_view page_heading(int page) {
     for (const WidgetEntry& entry : window_widgets()) {
         if (entry.variable == Binding::var_yemian && entry.value == page) return entry.text;
     }
-    return page == 1 ? "100以内加减" : "";
+    return {};
 }
 
 }  // namespace
