@@ -16,6 +16,17 @@ set_target_properties(xlsxwriter::xlsxwriter PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_XLSXWRITER_PREFIX}/include"
     INTERFACE_LINK_LIBRARIES "${TOVIMO_MINGW_ZLIB}")
 
+# nlohmann/json is header-only: Debian's headers serve the Windows build too,
+# copied on their own so that no other header of the build machine is seen.
+set(TOVIMO_JSON_HEADERS "${CMAKE_BINARY_DIR}/nlohmann-json/include")
+if(NOT EXISTS "/usr/include/nlohmann/json.hpp")
+    message(FATAL_ERROR "No nlohmann/json headers: install nlohmann-json3-dev")
+endif()
+file(COPY /usr/include/nlohmann DESTINATION "${TOVIMO_JSON_HEADERS}")
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_JSON_HEADERS}")
+
 # Windows 7 SP1 is the oldest supported: a newer function called directly
 # fails to compile; the window looks such functions up at run time.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)

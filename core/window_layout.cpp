@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue.hpp"
+#include "worksheet/mix_generate.hpp"
 
 namespace tovimo {
 
@@ -356,8 +357,17 @@ void run_command(const WidgetEntry& widget, CommandContext& context) {
         case Command::daying:
             daying(context.generate.state, context.generate.t1, context.printer);
             return;
+        case Command::generate_mix: {
+            // A copy: the mix stands as it was when pressed, whatever the list does.
+            const std::vector<Mix>& mixes = context.generate.state.mixes;
+            const auto index = static_cast<std::size_t>(widget.value);
+            if (widget.value >= 0 && index < mixes.size()) {
+                const Mix mix = mixes[index];
+                generate_mix(mix, context.generate);
+            }
+            return;
+        }
         case Command::fanye:
-        case Command::generate_mix:
         case Command::edit_mixes:
             return;  // the front ends show pages and open the editor themselves
     }

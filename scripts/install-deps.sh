@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # workbook files, read back by an independent reader in tests
   libxlsxwriter-dev python3 python3-openpyxl
+  # the teacher's mixes file (header-only, also for the Windows edition)
+  nlohmann-json3-dev
   # the window
   qt6-base-dev fonts-wqy-microhei xvfb xauth
   # printing through the office suite and CUPS

@@ -48,9 +48,13 @@ std::vector<std::string> column_list(const std::vector<std::string>& all_questio
 }  // namespace
 
 std::string workbook_path_stem(const ProblemType& type, int tishu) {
+    return workbook_path_stem(type.sheet_title, tishu);
+}
+
+std::string workbook_path_stem(std::string_view title, int problems) {
     std::string stem(kOutputFolder);
-    stem += type.sheet_title;
-    stem += std::to_string(tishu);
+    stem += title;
+    stem += std::to_string(problems);
     stem += "题";
     return stem;
 }
@@ -83,7 +87,7 @@ namespace {
 // One sheet as write_sheet lays it out, with `texts` in the problems' cells
 // and `heading` in F1.
 Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& texts,
-                     std::string_view heading, const ProgramState& state) {
+                     std::string_view heading, bool fifty_layout) {
     const std::array<std::vector<std::string>, 4> columns = {
         column_list(texts, 0), column_list(texts, 25), column_list(texts, 50),
         column_list(texts, 75)};
@@ -99,7 +103,7 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (auto s = spreadsheet.write_column(sheet, kColumnStarts[i], columns[i]); !s) return s;
     }
-    if (state.var_chuti_50.get() != 0) {
+    if (fifty_layout) {
         if (auto s = spreadsheet.clear_range(sheet, "A29:G51"); !s) return s;
         if (auto s = spreadsheet.clear_range(sheet, "E27:G27"); !s) return s;
     }
@@ -110,19 +114,22 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::
 // problem sheets were, so both workbooks show them in the same tab order.
 // The instance is quit whatever fails; the save replaces the file whole or
 // not at all, so no part of a key is left.
-Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemType& type,
+Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookRecipe& recipe,
                              const std::vector<std::vector<std::string>>& keys,
-                             const ProgramState& state) {
+                             const std::string& key_stem) {
     auto fail = [&](Status status) {
         (void)spreadsheet.quit();
         return status;
     };
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
     for (const auto& answers : keys) {
-        if (auto s = write_answer_sheet(spreadsheet, answers, type, state); !s) return fail(s);
+        if (auto s = lay_out_sheet(spreadsheet, answers, std::string(recipe.title) + "答案",
+                                   recipe.fifty_layout);
+            !s)
+            return fail(s);
     }
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
-    if (auto s = spreadsheet.save_as(answer_key_path_stem(type, state.tishu), {}); !s) {
+    if (auto s = spreadsheet.save_as(key_stem, {}); !s) {
         return fail(s);
     }
     if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
@@ -134,16 +141,36 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemTy
 Status write_sheet(SpreadsheetAutomation& spreadsheet,
                    const std::vector<std::string>& all_questions, const ProblemType& type,
                    const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, all_questions, type.sheet_title, state);
+    return lay_out_sheet(spreadsheet, all_questions, type.sheet_title,
+                         state.var_chuti_50.get() != 0);
 }
 
 Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
                           const std::vector<std::string>& answers, const ProblemType& type,
                           const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, answers, std::string(type.sheet_title) + "答案", state);
+    return lay_out_sheet(spreadsheet, answers, std::string(type.sheet_title) + "答案",
+                         state.var_chuti_50.get() != 0);
 }
 
 Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
+    const ProgramState& state = context.state;
+    const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
+    // A sheet cleared down to 50 avoids repeats among the problems it keeps.
+    const std::vector<int> shown =
+        state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
+    const WorkbookRecipe recipe{
+        .title = type.sheet_title,
+        .problems = state.tishu,
+        .fifty_layout = state.var_chuti_50.get() != 0,
+        .sheet = [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
+        .key = answer_texts,
+        .preview = [&](const std::vector<std::string>& all_questions, TextBox& t2) {
+            render_preview(type, all_questions, state.var_chuti_50.get(), t2);
+        }};
+    return generate_workbook(recipe, context);
+}
+
+Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& context) {
     ProgramState& state = context.state;
     SpreadsheetAutomation& spreadsheet = context.spreadsheet;
 
@@ -160,26 +187,23 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     const int sheets = state.var.get();
     if (sheets < 1) return fail(Status::failure("张数必须至少为1"));
     const bool with_key = state.var_daan.get() != 0;
-    const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
-    // A sheet cleared down to 50 avoids repeats among the problems it keeps.
-    const std::vector<int> shown =
-        state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
 
     std::vector<std::string> all_questions;
     std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
     for (int i = 0; i < sheets; ++i) {
-        const std::vector<Problem> problems =
-            build_problems(type, state.var_chu0, context.random, repeats, shown);
+        const std::vector<Problem> problems = recipe.sheet();
         all_questions = texts_of(problems);
-        if (with_key) keys.push_back(answer_texts(problems));
-        if (auto s = write_sheet(spreadsheet, all_questions, type, state); !s) return fail(s);
+        if (with_key) keys.push_back(recipe.key(problems));
+        if (auto s = lay_out_sheet(spreadsheet, all_questions, recipe.title, recipe.fifty_layout);
+            !s)
+            return fail(s);
     }
 
-    render_preview(type, all_questions, state.var_chuti_50.get(), context.t2);
+    recipe.preview(all_questions, context.t2);
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
-    const std::string stem = workbook_path_stem(type, state.tishu);
-    const std::string key_stem = answer_key_path_stem(type, state.tishu);
+    const std::string stem = workbook_path_stem(recipe.title, recipe.problems);
+    const std::string key_stem = stem + "答案";
     // Another generation of this name (another window, another program)
     // waits until both files are saved, so the pair that stands is one pair.
     if (auto s = spreadsheet.hold_name(stem); !s) return fail(s);
@@ -202,7 +226,7 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
 
     Generated generated = Generated::kWorkbook;
     if (with_key) {
-        if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
+        if (auto s = write_answer_workbook(spreadsheet, recipe, keys, key_stem); !s) {
             context.t1.append(fitted(answer_key_failure_line(s.message()), s));
             generated = Generated::kWorkbookWithoutItsKey;
         } else {

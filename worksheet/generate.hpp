@@ -8,6 +8,7 @@
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
 #include "worksheet/text_box.hpp"
+#include "worksheet/workbook_recipe.hpp"
 
 namespace tovimo {
 
@@ -25,6 +26,7 @@ struct GenerateContext {
 
 // "C:/数学题/" + sheet_title + tishu + "题": the name the workbook is saved under.
 std::string workbook_path_stem(const ProblemType& type, int tishu);
+std::string workbook_path_stem(std::string_view title, int problems);
 
 // "已生成文件 " + stem + " (保存在C盘数学题文件夹内)"
 std::string confirmation_line(std::string_view path_stem);
@@ -77,5 +79,8 @@ enum class Generated {
 // last, so a key beside a workbook is that workbook's key or there is none.
 // Every line of t1 fits the status box.
 Generated generate_workbook(const ProblemType& type, GenerateContext& context);
+
+// The same frame for any recipe: a type's (above) or a mix's.
+Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& context);
 
 }  // namespace tovimo

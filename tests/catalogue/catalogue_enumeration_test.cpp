@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allowed_texts.hpp"
 #include "catalogue/catalogue.hpp"
 #include "type_rows.hpp"
 #include "worksheet/engine.hpp"
@@ -632,4 +633,17 @@ TEST(Catalogue, NoTextIsLongerThanItsPadWidth) {
 }
 
 }  // namespace
+
+// The rules' texts form by form, for the tests of sheets that mix types.
+const std::vector<std::vector<std::string>>& allowed_texts_by_form(const std::string& key,
+                                                                   bool zero_excluded) {
+    static std::map<std::pair<std::string, bool>, std::vector<Texts>> cache;
+    auto [it, fresh] = cache.try_emplace({key, zero_excluded});
+    if (fresh) {
+        for (const Rule& rule : rules().at(key))
+            it->second.push_back(enumerate_oracle(rule(zero_excluded)));
+    }
+    return it->second;
+}
+
 }  // namespace tovimo
