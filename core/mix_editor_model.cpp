@@ -43,13 +43,16 @@ MixEditorModel::MixEditorModel(std::vector<Mix> saved)
     for (const MixEditorGroup& group : groups_)
         rows_.insert(rows_.end(), group.rows.begin(), group.rows.end());
     counts_.assign(rows_.size(), 0);
+    row_kept_.assign(rows_.size(), {});
 }
 
 void MixEditorModel::select(std::optional<std::size_t> index) {
     if (index && *index >= saved_.size()) index.reset();
     selected_ = index;
     counts_.assign(rows_.size(), 0);
+    row_kept_.assign(rows_.size(), {});
     unknown_parts_.clear();
+    kept_.clear();
     if (!index) {
         name_.clear();
         shuffled_ = true;
@@ -58,6 +61,7 @@ void MixEditorModel::select(std::optional<std::size_t> index) {
     const Mix& mix = saved_[*index];
     name_ = mix.name;
     shuffled_ = mix.shuffled;
+    kept_ = mix.kept;
     for (const MixPart& part : mix.parts) {
         const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const MixEditorRow& r) {
             return r.type->key == part.type_key;
@@ -65,8 +69,9 @@ void MixEditorModel::select(std::optional<std::size_t> index) {
         if (row == rows_.end()) {
             unknown_parts_.push_back(part);
         } else {
-            int& count = counts_[static_cast<std::size_t>(row - rows_.begin())];
-            count = std::clamp(count + part.count, 0, kMixCountMax);
+            const auto at = static_cast<std::size_t>(row - rows_.begin());
+            counts_[at] = std::clamp(counts_[at] + part.count, 0, kMixCountMax);
+            row_kept_[at] = part.kept;
         }
     }
 }
@@ -114,9 +119,10 @@ bool MixEditorModel::can_save() const {
 }
 
 Mix MixEditorModel::mix() const {
-    Mix mix{.name = name_, .parts = {}, .shuffled = shuffled_};
+    Mix mix{.name = name_, .parts = {}, .shuffled = shuffled_, .kept = kept_};
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (counts_[i] > 0) mix.parts.push_back({std::string(rows_[i].type->key), counts_[i]});
+        if (counts_[i] > 0)
+            mix.parts.push_back({std::string(rows_[i].type->key), counts_[i], row_kept_[i]});
     }
     mix.parts.insert(mix.parts.end(), unknown_parts_.begin(), unknown_parts_.end());
     return mix;

@@ -104,6 +104,9 @@ class MixEditorModel {
     std::string name_;
     std::vector<int> counts_;
     std::vector<MixPart> unknown_parts_;  // of types this version lacks, kept as they are
+    // What a newer version saved with the mix and its parts, written back with them.
+    std::string kept_;
+    std::vector<std::string> row_kept_;
     bool shuffled_ = true;
 };
 

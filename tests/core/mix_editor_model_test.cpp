@@ -261,11 +261,13 @@ TEST(MixEditorModel, AtThirtyMixesOnlyChangesAreSaved) {
     EXPECT_EQ(mixes.size(), kMaxMixes);
 }
 
-TEST(MixEditorModel, KeepsPartsOfTypesThisVersionLacks) {
+TEST(MixEditorModel, KeepsWhatANewerVersionSaved) {
     MemoryStore store;
     std::vector<Mix> mixes = {{.name = "新版",
-                               .parts = {{"in10_jia", 60}, {"from_a_newer_version", 40}},
-                               .shuffled = false}};
+                               .parts = {{"in10_jia", 60, R"({"colour":"red"})"},
+                                         {"from_a_newer_version", 40, {}}},
+                               .shuffled = false,
+                               .kept = R"({"level":2})"}};
     MixEditorModel model(mixes);
     model.select(0);
     EXPECT_NE(model.notice().find("from_a_newer_version"), std::string::npos) << model.notice();
@@ -275,6 +277,12 @@ TEST(MixEditorModel, KeepsPartsOfTypesThisVersionLacks) {
     ASSERT_EQ(mixes[0].parts.size(), 2u);
     EXPECT_EQ(mixes[0].parts[1].type_key, "from_a_newer_version");
     EXPECT_EQ(mixes[0].parts[1].count, 40);
+    EXPECT_EQ(mixes[0].parts[0].kept, R"({"colour":"red"})");
+    EXPECT_EQ(mixes[0].kept, R"({"level":2})");
+    model.set_name("新版2");  // a copy keeps them too
+    ASSERT_TRUE(model.save(store, mixes).ok());
+    EXPECT_EQ(mixes[1].kept, R"({"level":2})");
+    EXPECT_EQ(mixes[1].parts[0].kept, R"({"colour":"red"})");
 }
 
 }  // namespace
