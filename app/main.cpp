@@ -1,5 +1,6 @@
 // Tovimo: arithmetic worksheets for primary-school pupils.
 #include "app/startup.hpp"
+#include "platform/mix_store_file.hpp"
 #include "platform/office_printer.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     tovimo::XlsxSpreadsheet spreadsheet;
     tovimo::OfficePrinter printer;
     tovimo::SystemRandomSource random;
-    return tovimo::run_program(argc, argv, {spreadsheet, printer, random});
+    tovimo::MixStoreFile mixes(tovimo::mixes_file());
+    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &mixes});
 }

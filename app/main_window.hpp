@@ -10,6 +10,7 @@
 #include "core/daying.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/mix_store.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
@@ -28,6 +29,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
+    MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
 };
 
 // The program's one window, "windows", built from the widget table. Constructing

@@ -1,5 +1,6 @@
 // Tovimo for Windows: arithmetic worksheets for primary-school pupils.
 #include "app/win/main_window.hpp"
+#include "platform/mix_store_file.hpp"
 #include "platform/random_source.hpp"
 #include "platform/win/com_printer.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -8,5 +9,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     tovimo::XlsxSpreadsheet spreadsheet;
     tovimo::ComPrinter printer;
     tovimo::SystemRandomSource random;
-    return tovimo::win32::run_program(instance, show, {spreadsheet, printer, random});
+    tovimo::MixStoreFile mixes(tovimo::mixes_file());
+    return tovimo::win32::run_program(instance, show, {spreadsheet, printer, random, &mixes});
 }

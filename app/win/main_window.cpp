@@ -561,6 +561,9 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     ProgramState state;
     state.readyfor_print.clear();
     state.tishu = 100;
+    const LoadedMixes mixes = collaborators.mix_store != nullptr ? collaborators.mix_store->load()
+                                                                 : LoadedMixes{};
+    state.mixes = mixes.mixes;
     MainWindow window(state, collaborators);
     if (!window.create(instance, show)) {
         MessageBoxW(nullptr, win::widen(win::system_message(GetLastError())).c_str(), title.c_str(),
@@ -569,7 +572,11 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     }
     // Read before anything is pressed; the about text would push it out of
     // the three lines the box shows, and the title bar keeps the version.
-    if (output_folder_blocked()) window.show_status(folder_blocked_notice(shown_output_folder()));
+    std::string notice;
+    if (output_folder_blocked()) notice = folder_blocked_notice(shown_output_folder());
+    // A mixes file that could not be read is said once, here.
+    if (!mixes.notice.empty()) notice += (notice.empty() ? "" : "\n") + mixes.notice;
+    if (!notice.empty()) window.show_status(notice);
     return window.run();
 }
 

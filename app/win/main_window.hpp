@@ -16,6 +16,7 @@
 #include "core/daying.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/mix_store.hpp"
 #include "worksheet/program_state.hpp"
 
 namespace tovimo::win32 {
@@ -25,6 +26,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
+    MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
 };
 
 // The window property that is set while a command runs (tests wait on it).

@@ -26,6 +26,7 @@
 
 #include "app/icon_data.hpp"
 #include "core/folder_messages.hpp"
+#include "platform/mix_store_file.hpp"
 #include "platform/random_source.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -86,6 +87,7 @@ class StartupTest : public QObject {
     void second_start_brings_the_minimised_window_forward_and_ends();
     void start_after_a_crash_runs_data();
     void start_after_a_crash_runs();
+    void saved_mixes_are_read_and_a_damaged_file_is_said_once();
 
   private:
     std::unique_ptr<MainWindow> build(ProgramState& state) {
@@ -306,6 +308,35 @@ void StartupTest::a_file_in_place_of_the_output_folder_is_said_until_it_is_moved
     const std::string stem = "C:/数学题/10以内加法100题";
     QCOMPARE(t1->toPlainText().toStdString(), confirmation_line(stem));
     QVERIFY(QFile::exists(folder + QStringLiteral("/10以内加法100题.xlsx")));
+}
+
+// The mixes saved last time become the window's; a damaged file is put
+// aside and said in t1, and the next start finds nothing to say.
+void StartupTest::saved_mixes_are_read_and_a_damaged_file_is_said_once() {
+    const QString config = folder_of("config", *scratch_);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    MixStoreFile store(mixes_file());
+    QVERIFY(store.save({{"周测", {{"in10_jia", 80}, {"in20_jia", 20}}, true}}).ok());
+    {
+        ProgramState state;
+        auto window = build_window(state, {spreadsheet_, printer_, random_, &store});
+        QCOMPARE(state.mixes.size(), std::size_t{1});
+        QCOMPARE(state.mixes[0].name, std::string("周测"));
+        auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"));
+        QCOMPARE(t1->toPlainText().toStdString(), std::string(kAboutText));
+    }
+    QFile damaged(config + QStringLiteral("/tovimo/mixes.json"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{ \"mixes\": [");
+    damaged.close();
+    for (bool first : {true, false}) {
+        ProgramState state;
+        auto window = build_window(state, {spreadsheet_, printer_, random_, &store});
+        QVERIFY(state.mixes.empty());
+        const QString t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))->toPlainText();
+        QCOMPARE(t1.contains(QStringLiteral("mixes.json.damaged-")), first);
+    }
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 // The first copy is this test's window, minimised; the program started again
