@@ -6,17 +6,34 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
+#include "app/startup.hpp"
 #include "catalogue/catalogue.hpp"
+#include "platform/mix_store_file.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/random_source.hpp"
+#include "platform/xlsx_spreadsheet.hpp"
 
 using namespace tovimo;
 
@@ -80,6 +97,52 @@ void check_texts_fit(QDialog& dialog) {
         const QRect inside(bounds->mapTo(bounds->window(), QPoint(0, 0)), bounds->size());
         QVERIFY2(at.left() >= inside.left() && at.right() <= inside.right(), qPrintable(text));
     }
+}
+
+// A printer never asked for here.
+class UnusedPrinter : public WorkbookPrinter {
+  public:
+    Status start_application() override { return Status::failure("unused"); }
+    Status open_workbook(std::string_view) override { return Status::failure("unused"); }
+    Status print_out() override { return Status::failure("unused"); }
+    Status close_workbook() override { return Status::failure("unused"); }
+    Status quit() override { return Status::failure("unused"); }
+};
+
+// Runs `act` on the modal widget once one shows; a modal widget still open
+// ten seconds on is closed, so a failure cannot hang the test.
+void when_modal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr && waited->elapsed() < 10000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (modal == nullptr) return;
+        act(modal);
+        if (modal->isVisible()) QTimer::singleShot(10000, modal, &QWidget::close);
+    });
+    poll->start(20);
+}
+
+// Every sheet's cell texts, as an independent reader sees them.
+QJsonArray read_sheets(const QString& file) {
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([[str(c.value) for row in sheet.iter_rows() for c in row
+                   if c.value not in (None, "")] for sheet in book.worksheets]))
+)"),
+                                                      file});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning() << reader.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
 }
 
 }  // namespace
@@ -274,6 +337,8 @@ class MixEditorTest : public QObject {
         QVERIFY(dialog.isVisible());
     }
 
+    void a_mix_made_in_the_window_is_saved_pressed_and_written();
+
     void says_when_the_page_is_full() {
         std::vector<Mix> mixes;
         for (std::size_t i = 0; i < kMaxMixes; ++i)
@@ -288,6 +353,81 @@ class MixEditorTest : public QObject {
         check_texts_fit(dialog);
     }
 };
+
+// The whole way in the window: "编辑组合…" on the third page opens the
+// editor, a mix is made and saved, its button appears and makes its workbook.
+void MixEditorTest::a_mix_made_in_the_window_is_saved_pressed_and_written() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray old_home = qgetenv("HOME");
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", old_home);
+        if (old_config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", old_config);
+    });
+    QVERIFY(ensure_output_folder().ok());
+
+    ProgramState state;
+    XlsxSpreadsheet spreadsheet;
+    UnusedPrinter printer;
+    SystemRandomSource random;
+    MixStoreFile store(mixes_file());
+    std::unique_ptr<MainWindow> window =
+        build_window(state, {spreadsheet, printer, random, &store});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("yemian3")), Qt::LeftButton);
+
+    // The editor is modal: it is filled in and saved once it shows.
+    bool filled = false;
+    when_modal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<MixEditorDialog*>(modal);
+        if (dialog == nullptr) return;
+        find<QLineEdit>(*dialog, "mix_name")->setText(QStringLiteral("周五复习"));
+        count_box(*dialog, "in10_jia")->setValue(30);
+        count_box(*dialog, "in20_jinweijia")->setValue(20);
+        find<QCheckBox>(*dialog, "mix_shuffled")->setChecked(false);
+        filled = true;
+        QTest::keyClick(find<QLineEdit>(*dialog, "mix_name"), Qt::Key_Return);
+    });
+    QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("b_bianji_zuhe")), Qt::LeftButton);
+    QVERIFY(filled);
+    QCOMPARE(state.mixes.size(), std::size_t{1});
+    QVERIFY(QFile::exists(home.path() + QStringLiteral("/.config/tovimo/mixes.json")));
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("b_zuhe1"));
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("周五复习"));
+
+    QSignalSpy finished(window.get(), &MainWindow::command_finished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
+    const QString file = QString::fromStdString(workbook_file("C:/数学题/周五复习50题").string());
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    const QJsonArray sheets = read_sheets(file);
+    QCOMPARE(sheets.size(), 1);
+    const QJsonArray cells = sheets[0].toArray();
+    QVERIFY(cells.contains(QStringLiteral("周五复习")));
+    // The counts of the editor: thirty sums within 10, twenty with carrying.
+    const QRegularExpression problem(QStringLiteral("^(\\d+) \\+ (\\d+) = $"));
+    int within_ten = 0;
+    int carrying = 0;
+    for (const QJsonValue& cell : cells) {
+        const auto m = problem.match(cell.toString());
+        if (!m.hasMatch()) continue;
+        const int a = m.captured(1).toInt();
+        const int b = m.captured(2).toInt();
+        if (a + b <= 10) ++within_ten;
+        if (a < 10 && b < 10 && a + b > 10) ++carrying;
+    }
+    QCOMPARE(within_ten, 30);
+    QCOMPARE(carrying, 20);
+    window.reset();
+}
 
 QTEST_MAIN(MixEditorTest)
 #include "mix_editor_test.moc"
