@@ -6,7 +6,7 @@ namespace tovimo::catalogue {
 
 namespace {
 
-constexpr std::array<const ProblemType*, 34> kButtonOrder = {
+constexpr std::array<const ProblemType*, 54> kButtonOrder = {
     &in10_jia,
     &in10_jian,
     &in10_jia_and_jian,
@@ -41,6 +41,26 @@ constexpr std::array<const ProblemType*, 34> kButtonOrder = {
     &in20_tiankongti_2,
     &in100_tiankongti,
     &in100_tiankongti_2,
+    &cheng_16,
+    &cheng_19,
+    &chu_16,
+    &chu_19,
+    &chengchu,
+    &chengchu_tiankong,
+    &chengjia_chengjian,
+    &yushu_chu,
+    &yushu_tiankong,
+    &liangji_hunhe,
+    &kuohao_hunhe,
+    &zhengbai_jiajian,
+    &jibaijishi_jiajian,
+    &sanwei_jiajian,
+    &zhengshi_cheng_yi,
+    &liangwei_cheng_yi,
+    &zhengshi_chu_yi,
+    &liangwei_chu_yi,
+    &cheng_zhengshi,
+    &chu_zhengshi,
 };
 
 }  // namespace

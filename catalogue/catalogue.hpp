@@ -51,7 +51,36 @@ extern const ProblemType in20_tiankongti_2;
 extern const ProblemType in100_tiankongti;
 extern const ProblemType in100_tiankongti_2;
 
-// All 34 entries in the order of their buttons in the window.
+// The multiplication table and division (times_table.cpp)
+extern const ProblemType cheng_16;
+extern const ProblemType cheng_19;
+extern const ProblemType chu_16;
+extern const ProblemType chu_19;
+extern const ProblemType chengchu;
+extern const ProblemType chengchu_tiankong;
+extern const ProblemType chengjia_chengjian;
+extern const ProblemType yushu_chu;
+extern const ProblemType yushu_tiankong;
+
+// Two-step problems, with and without brackets (mixed_operations.cpp)
+extern const ProblemType liangji_hunhe;
+extern const ProblemType kuohao_hunhe;
+
+// Numbers to 10 000 (to_ten_thousand.cpp)
+extern const ProblemType zhengbai_jiajian;
+extern const ProblemType jibaijishi_jiajian;
+extern const ProblemType sanwei_jiajian;
+
+// Multiplying and dividing with tens and hundreds (tens_and_hundreds.cpp)
+extern const ProblemType zhengshi_cheng_yi;
+extern const ProblemType liangwei_cheng_yi;
+extern const ProblemType zhengshi_chu_yi;
+extern const ProblemType liangwei_chu_yi;
+extern const ProblemType cheng_zhengshi;
+extern const ProblemType chu_zhengshi;
+
+// All 54 entries in the order of their buttons: page 1's 34, then page 2's 20
+// (each type's `page` says which).
 std::span<const ProblemType* const> all_types();
 
 // The entry with this key, or nullptr.

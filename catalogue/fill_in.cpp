@@ -12,16 +12,16 @@ namespace {
 template <int N>
 struct OneBlank {
     static constexpr ProblemForm add_hide_b(OperandRange r) {
-        return two_operands(r, r, '+', at_most<N>, "{a} + (  ) = {x}");
+        return two_operands(r, r, '+', at_most<N>, "{a} + {?b} = {x}");
     }
     static constexpr ProblemForm add_hide_a(OperandRange r) {
-        return two_operands(r, r, '+', at_most<N>, "(  ) + {b} = {x}");
+        return two_operands(r, r, '+', at_most<N>, "{?a} + {b} = {x}");
     }
     static constexpr ProblemForm subtract_hide_b(OperandRange r) {
-        return two_operands(r, r, '-', between_0_and<N>, "{a} - (  ) = {x}");
+        return two_operands(r, r, '-', between_0_and<N>, "{a} - {?b} = {x}");
     }
     static constexpr ProblemForm subtract_hide_a(OperandRange r) {
-        return two_operands(r, r, '-', between_0_and<N>, "(  ) - {b} = {x}");
+        return two_operands(r, r, '-', between_0_and<N>, "{?a} - {b} = {x}");
     }
     static constexpr FixedList<ProblemForm, 4> forms(OperandRange r) {
         return {add_hide_b(r), add_hide_a(r), subtract_hide_b(r), subtract_hide_a(r)};
@@ -32,20 +32,21 @@ struct OneBlank {
 template <int N>
 struct ThreeOperand {
     static constexpr ProblemForm add_chain(OperandRange r) {
-        return chain_with_blank(r, "++", at_most<N>, "(  ) + {b} + {c} = ", "{a} + (  ) + {c} = ",
-                                "{a} + {b} + (  ) = ");
+        return chain_with_blank(r, "++", at_most<N>, "{?a} + {b} + {c} = {!x}",
+                                "{a} + {?b} + {c} = {!x}", "{a} + {b} + {?c} = {!x}");
     }
     static constexpr ProblemForm subtract_chain(OperandRange r) {
-        return chain_with_blank(r, "--", between_0_and<N>, "(  ) - {b} - {c} = ",
-                                "{a} - (  ) - {c} = ", "{a} - {b} - (  ) = ");
+        return chain_with_blank(r, "--", between_0_and<N>, "{?a} - {b} - {c} = {!x}",
+                                "{a} - {?b} - {c} = {!x}", "{a} - {b} - {?c} = {!x}");
     }
     static constexpr ProblemForm add_then_subtract(OperandRange r) {
-        return chain_with_blank(r, "+-", between_0_and<N>, "(  ) + {b} - {c} = ",
-                                "{a} + (  ) - {c} = ", "{a} + {b} - (  ) = ");
+        return chain_with_blank(r, "+-", between_0_and<N>, "{?a} + {b} - {c} = {!x}",
+                                "{a} + {?b} - {c} = {!x}", "{a} + {b} - {?c} = {!x}");
     }
     static constexpr ProblemForm subtract_then_add(OperandRange r) {
-        return chain_with_blank(r, "-+", between_0_and_no_negative_step<N>, "(  ) - {b} + {c} = ",
-                                "{a} - (  ) + {c} = ", "{a} - {b} + (  ) = ");
+        return chain_with_blank(r, "-+", between_0_and_no_negative_step<N>,
+                                "{?a} - {b} + {c} = {!x}", "{a} - {?b} + {c} = {!x}",
+                                "{a} - {b} + {?c} = {!x}");
     }
     static constexpr FixedList<ProblemForm, 4> all_four(OperandRange r) {
         return {add_chain(r), subtract_chain(r), add_then_subtract(r), subtract_then_add(r)};

@@ -30,6 +30,8 @@ constexpr bool between_0_and_no_negative_step(const Draw& d) {
 
 constexpr bool at_least_0(const Draw& d) { return d.x >= 0; }
 
+constexpr bool every_draw(const Draw&) { return true; }
+
 // Digits read off the decimal text of a number without leading zeros: the
 // leading digit is its first character, the second digit its second.
 inline int digit_of(int number, std::size_t position) {
@@ -52,6 +54,12 @@ constexpr ProblemForm two_operands(OperandRange a, OperandRange b, char sign, Ac
     return ProblemForm{{a, b}, {tmpl}, false, FormTest{{sign, '\0'}, accepts}};
 }
 
+// Operands whose numbers the form works out itself (`compute`), one template.
+constexpr ProblemForm computed(FixedList<OperandRange, 3> operands, void (*compute)(Draw&),
+                               Accepts accepts, std::string_view tmpl) {
+    return ProblemForm{operands, {tmpl}, false, FormTest{{'\0', '\0'}, accepts, compute}};
+}
+
 // Three operands from one range: "a <s1> b <s2> c", one template.
 constexpr ProblemForm chain(OperandRange r, std::string_view signs, Accepts accepts,
                             std::string_view tmpl) {
@@ -71,16 +79,16 @@ constexpr ProblemForm chain_with_blank(OperandRange r, std::string_view signs, A
 template <int N>
 struct Chains {
     static constexpr ProblemForm add(OperandRange r) {
-        return chain(r, "++", at_most<N>, "{a} + {b} + {c} = ");
+        return chain(r, "++", at_most<N>, "{a} + {b} + {c} = {!x}");
     }
     static constexpr ProblemForm subtract(OperandRange r) {
-        return chain(r, "--", between_0_and<N>, "{a} - {b} - {c} = ");
+        return chain(r, "--", between_0_and<N>, "{a} - {b} - {c} = {!x}");
     }
     static constexpr ProblemForm add_then_subtract(OperandRange r) {
-        return chain(r, "+-", between_0_and<N>, "{a} + {b} - {c} = ");
+        return chain(r, "+-", between_0_and<N>, "{a} + {b} - {c} = {!x}");
     }
     static constexpr ProblemForm subtract_then_add(OperandRange r) {
-        return chain(r, "-+", between_0_and_no_negative_step<N>, "{a} - {b} + {c} = ");
+        return chain(r, "-+", between_0_and_no_negative_step<N>, "{a} - {b} + {c} = {!x}");
     }
 };
 

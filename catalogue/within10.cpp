@@ -8,8 +8,8 @@ namespace tovimo::catalogue {
 namespace {
 constexpr OperandRange n = zero_flag_upto(10);
 using C = Chains<10>;
-constexpr ProblemForm add = two_operands(n, n, '+', at_most<10>, "{a} + {b} = ");
-constexpr ProblemForm subtract = two_operands(n, n, '-', between_0_and<10>, "{a} - {b} = ");
+constexpr ProblemForm add = two_operands(n, n, '+', at_most<10>, "{a} + {b} = {!x}");
+constexpr ProblemForm subtract = two_operands(n, n, '-', between_0_and<10>, "{a} - {b} = {!x}");
 }  // namespace
 
 // clang-format off

@@ -16,16 +16,16 @@ constexpr bool carries(const Draw& d) { return d.x >= 11; }
 constexpr bool borrows(const Draw& d) { return 0 <= d.x && d.x < 10; }
 
 constexpr ProblemForm add_no_carry =
-    two_operands(fixed(10, 18), fixed(1, 9), '+', no_carry, "{a} + {b} = ");
+    two_operands(fixed(10, 18), fixed(1, 9), '+', no_carry, "{a} + {b} = {!x}");
 // Draws and tests as above, but writes the one-digit addend first.
 constexpr ProblemForm add_no_carry_swapped =
-    two_operands(fixed(10, 18), fixed(1, 9), '+', no_carry, "{b} + {a} = ");
+    two_operands(fixed(10, 18), fixed(1, 9), '+', no_carry, "{b} + {a} = {!x}");
 constexpr ProblemForm subtract_no_borrow =
-    two_operands(fixed(11, 19), fixed(1, 9), '-', no_borrow, "{a} - {b} = ");
+    two_operands(fixed(11, 19), fixed(1, 9), '-', no_borrow, "{a} - {b} = {!x}");
 constexpr ProblemForm add_carry =
-    two_operands(fixed(2, 9), fixed(2, 9), '+', carries, "{a} + {b} = ");
+    two_operands(fixed(2, 9), fixed(2, 9), '+', carries, "{a} + {b} = {!x}");
 constexpr ProblemForm subtract_borrow =
-    two_operands(fixed(11, 18), fixed(2, 9), '-', borrows, "{a} - {b} = ");
+    two_operands(fixed(11, 18), fixed(2, 9), '-', borrows, "{a} - {b} = {!x}");
 }  // namespace
 
 // clang-format off

@@ -1,28 +1,24 @@
 #include "worksheet/answer_key.hpp"
 
-#include <array>
-
 namespace tovimo {
 
 std::string key_template(std::string_view problem_template) {
-    std::string key(problem_template);
-    // The hidden operand is the one whose placeholder the template leaves out:
-    // a or b in a two-number form, the blanked one of three otherwise.
-    if (const auto blank = key.find(kBlank); blank != std::string::npos) {
-        struct Filling {
-            std::string_view operand;
-            std::string_view in_brackets;
-        };
-        static constexpr std::array<Filling, 3> kFillings = {
-            {{"{a}", "({a})"}, {"{b}", "({b})"}, {"{c}", "({c})"}}};
-        for (const Filling& filling : kFillings) {
-            if (problem_template.find(filling.operand) == std::string_view::npos) {
-                key.replace(blank, kBlank.size(), filling.in_brackets);
-                break;
-            }
+    // {?v} becomes (v) and {!v} becomes v; everything else stays.
+    std::string key;
+    key.reserve(problem_template.size() + 4);
+    for (std::size_t i = 0; i < problem_template.size(); ++i) {
+        const char mark = i + 3 < problem_template.size() && problem_template[i] == '{' &&
+                                  problem_template[i + 3] == '}'
+                              ? problem_template[i + 1]
+                              : '\0';
+        if (mark == '?' || mark == '!') {
+            const std::string number = std::string("{") + problem_template[i + 2] + "}";
+            key += mark == '?' ? "(" + number + ")" : number;
+            i += 3;
+            continue;
         }
+        key += problem_template[i];
     }
-    if (key.find("{x}") == std::string::npos) key += "{x}";
     return key;
 }
 

@@ -28,35 +28,59 @@ int compute_result(const FormTest& test, int a, int b, int c) {
     return x;
 }
 
+namespace {
+
+int number_named(char name, const Draw& draw) {
+    switch (name) {
+        case 'a':
+            return draw.a;
+        case 'b':
+            return draw.b;
+        case 'c':
+            return draw.c;
+        default:
+            return draw.x;
+    }
+}
+
+bool is_number_name(char c) { return c == 'a' || c == 'b' || c == 'c' || c == 'x'; }
+
+}  // namespace
+
 std::string fill_template(std::string_view tmpl, const Draw& draw) {
     std::string text;
     text.reserve(tmpl.size() + 8);
     for (std::size_t i = 0; i < tmpl.size(); ++i) {
-        if (tmpl[i] == '{' && i + 2 < tmpl.size() && tmpl[i + 2] == '}') {
-            switch (tmpl[i + 1]) {
-                case 'a':
-                    append_number(text, draw.a);
-                    i += 2;
+        if (tmpl[i] == '{') {
+            if (i + 2 < tmpl.size() && tmpl[i + 2] == '}' && is_number_name(tmpl[i + 1])) {
+                append_number(text, number_named(tmpl[i + 1], draw));
+                i += 2;
+                continue;
+            }
+            // {?v}: the blank on the sheet; {!v}: the answer, in the key alone.
+            if (i + 3 < tmpl.size() && tmpl[i + 3] == '}' && is_number_name(tmpl[i + 2])) {
+                if (tmpl[i + 1] == '?') {
+                    text += "(  )";
+                    i += 3;
                     continue;
-                case 'b':
-                    append_number(text, draw.b);
-                    i += 2;
+                }
+                if (tmpl[i + 1] == '!') {
+                    i += 3;
                     continue;
-                case 'c':
-                    append_number(text, draw.c);
-                    i += 2;
-                    continue;
-                case 'x':
-                    append_number(text, draw.x);
-                    i += 2;
-                    continue;
-                default:
-                    break;
+                }
             }
         }
         text.push_back(tmpl[i]);
     }
     return text;
+}
+
+void finish_draw(const FormTest& test, Draw& draw) {
+    if (test.compute != nullptr) {
+        test.compute(draw);
+    } else {
+        draw.x = compute_result(test, draw.a, draw.b, draw.c);
+    }
 }
 
 namespace {
@@ -72,18 +96,20 @@ std::optional<Problem> attempt_at(const ProblemForm& form, bool zero_excluded,
                                   RandomSource& random) {
     // a, b (and c), then m for a form with a choice: m is drawn whether or not
     // the test passes, since the test never looks at it.
+    // A range with a step draws the multiple, then scales it.
     DrawRange ranges[4];
     std::size_t count = 0;
     for (const OperandRange& range : form.operands) {
-        ranges[count++] = {range.lower(zero_excluded), range.hi};
+        ranges[count++] = {range.lower(zero_excluded) / range.step, range.hi / range.step};
     }
     const std::size_t operand_count = count;
     if (form.choice) ranges[count++] = {1, 3};
     int values[4] = {0, 0, 0, 1};
     random.draw_in_order(ranges, values, count);
+    for (std::size_t i = 0; i < operand_count; ++i) values[i] *= form.operands[i].step;
 
     Draw draw{values[0], values[1], operand_count == 3 ? values[2] : 0, 0};
-    draw.x = compute_result(form.test, draw.a, draw.b, draw.c);
+    finish_draw(form.test, draw);
     if (!form.test.accepts(draw)) return std::nullopt;
     const int m = form.choice ? values[operand_count] : 1;
     const std::string_view tmpl = form.templates[static_cast<std::size_t>(m - 1)];
@@ -92,7 +118,8 @@ std::optional<Problem> attempt_at(const ProblemForm& form, bool zero_excluded,
 
 // --- counting a form's texts ---------------------------------------------------
 
-// Which numbers a template writes: bit 0 a, 1 b, 2 c, 3 x.
+// Which numbers a template writes as digits ({a}, not {?a} or {!a}): bit 0 a,
+// 1 b, 2 c, 3 x.
 unsigned numbers_written(std::string_view tmpl) {
     unsigned used = 0;
     for (std::size_t i = 0; i + 2 < tmpl.size(); ++i) {
@@ -103,76 +130,54 @@ unsigned numbers_written(std::string_view tmpl) {
     return used;
 }
 
-// The texts of one template are the points of a grid, one axis for each number
-// it writes, that accepted draws reach: numbers always stand between other
-// characters, so different numbers make different texts. A form's templates
-// differ in where the blank stands, so no two of them make one text.
+// The texts of one template are the tuples of the numbers it writes that
+// accepted draws reach: numbers always stand between other characters, so
+// different numbers make different texts. A form's templates differ in where
+// the blank stands, so no two of them make one text.
 std::size_t count_distinct(const ProblemForm& form, bool zero_excluded) {
-    int lo[4] = {0, 0, 0, 0};  // a, b, c, x
-    int hi[4] = {0, 0, 0, 0};
+    int lo[3] = {0, 0, 0};
+    int hi[3] = {0, 0, 0};
+    int step[3] = {1, 1, 1};
     for (std::size_t i = 0; i < form.operands.size(); ++i) {
         lo[i] = form.operands[i].lower(zero_excluded);
         hi[i] = form.operands[i].hi;
+        step[i] = form.operands[i].step;
     }
-    auto each_accepted = [&](auto&& visit) {
-        for (int a = lo[0]; a <= hi[0]; ++a)
-            for (int b = lo[1]; b <= hi[1]; ++b)
-                for (int c = lo[2]; c <= hi[2]; ++c)
-                    if (const Draw d{a, b, c, compute_result(form.test, a, b, c)};
-                        form.test.accepts(d))
-                        visit(d);
-    };
-    // No range bounds the result: its axis spans what accepted draws give.
-    bool any = false;
-    each_accepted([&](const Draw& d) {
-        lo[3] = any ? std::min(lo[3], d.x) : d.x;
-        hi[3] = any ? std::max(hi[3], d.x) : d.x;
-        any = true;
-    });
-    if (!any) return 0;
-
-    struct Grid {
-        unsigned used;  // bit i: number i written
-        std::vector<bool> seen;
-        std::size_t texts = 0;
-    };
-    std::vector<Grid> grids;
-    for (std::string_view tmpl : form.templates) {
-        const unsigned used = numbers_written(tmpl);
-        std::size_t points = 1;
-        for (unsigned i = 0; i < 4; ++i)
-            if (used & (1u << i)) points *= static_cast<std::size_t>(hi[i] - lo[i] + 1);
-        grids.push_back({used, std::vector<bool>(points), 0});
-    }
-    // Every template goes with every accepted draw: m is drawn apart from the test.
-    each_accepted([&](const Draw& d) {
-        const int numbers[4] = {d.a, d.b, d.c, d.x};
-        for (Grid& grid : grids) {
-            std::size_t point = 0;
-            for (unsigned i = 0; i < 4; ++i) {
-                if ((grid.used & (1u << i)) == 0) continue;
-                point = point * static_cast<std::size_t>(hi[i] - lo[i] + 1) +
-                        static_cast<std::size_t>(numbers[i] - lo[i]);
+    std::vector<unsigned> written;
+    for (std::string_view tmpl : form.templates) written.push_back(numbers_written(tmpl));
+    std::vector<std::vector<std::array<int, 4>>> tuples(written.size());
+    for (int a = lo[0]; a <= hi[0]; a += step[0])
+        for (int b = lo[1]; b <= hi[1]; b += step[1])
+            for (int c = lo[2]; c <= hi[2]; c += step[2]) {
+                Draw d{a, b, c, 0};
+                finish_draw(form.test, d);
+                if (!form.test.accepts(d)) continue;
+                // Every template goes with every accepted draw: m is drawn apart from the test.
+                const int numbers[4] = {d.a, d.b, d.c, d.x};
+                for (std::size_t t = 0; t < written.size(); ++t) {
+                    std::array<int, 4> tuple{};
+                    for (unsigned i = 0; i < 4; ++i)
+                        if (written[t] & (1u << i)) tuple[i] = numbers[i];
+                    tuples[t].push_back(tuple);
+                }
             }
-            if (!grid.seen[point]) {
-                grid.seen[point] = true;
-                ++grid.texts;
-            }
-        }
-    });
     std::size_t texts = 0;
-    for (const Grid& grid : grids) texts += grid.texts;
+    for (auto& list : tuples) {
+        std::sort(list.begin(), list.end());
+        texts += static_cast<std::size_t>(std::unique(list.begin(), list.end()) - list.begin());
+    }
     return texts;
 }
 
 // A form by value: forms made at run time may come and go at one address, so
 // a count is kept under what the form is, not where it lives.
 struct CountedForm {
-    std::vector<std::array<int, 3>> operands;  // lo, hi, follows the zero flag
+    std::vector<std::array<int, 4>> operands;  // lo, hi, follows the zero flag, step
     std::vector<std::string> templates;
     bool choice = false;
     std::array<char, 2> signs{};
     bool (*accepts)(const Draw&) = nullptr;
+    void (*compute)(Draw&) = nullptr;
     bool zero_excluded = false;
     bool operator==(const CountedForm&) const = default;
 };
@@ -181,13 +186,14 @@ CountedForm counted_form(const ProblemForm& form, bool zero_excluded) {
     CountedForm key;
     bool depends_on_flag = false;
     for (const OperandRange& r : form.operands) {
-        key.operands.push_back({r.lo, r.hi, r.zero_flag ? 1 : 0});
+        key.operands.push_back({r.lo, r.hi, r.zero_flag ? 1 : 0, r.step});
         depends_on_flag = depends_on_flag || r.zero_flag;
     }
     for (std::string_view t : form.templates) key.templates.emplace_back(t);
     key.choice = form.choice;
     key.signs = form.test.signs;
     key.accepts = form.test.accepts;
+    key.compute = form.test.compute;
     key.zero_excluded = depends_on_flag && zero_excluded;  // fixed ranges: one count
     return key;
 }
@@ -261,6 +267,34 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
             if (0 <= number && static_cast<std::size_t>(number) < on_sheet.size())
                 on_sheet[static_cast<std::size_t>(number)] = true;
     }
+    // Whether the problem about to be appended counts against its form's texts.
+    auto counts_now = [&] { return repeats == Repeats::avoided && on_sheet[problems.size()]; };
+
+    if (type.rounds == Rounds::one_of_each) {
+        std::array<std::size_t, 4> order{};
+        while (problems.size() < wanted) {
+            // The forms in an order drawn for this round: a shuffle from the end.
+            for (std::size_t f = 0; f < type.forms.size(); ++f) order[f] = f;
+            for (std::size_t i = type.forms.size(); i-- > 1;)
+                std::swap(order[i],
+                          order[static_cast<std::size_t>(random.draw(0, static_cast<int>(i)))]);
+            for (std::size_t k = 0; k < type.forms.size() && problems.size() < wanted; ++k) {
+                const std::size_t f = order[k];
+                const ProblemForm& form = type.forms[f];
+                const bool counts = counts_now();
+                for (;;) {
+                    const bool zero_excluded = zero_excluded_now(form, var_chu0);
+                    auto problem = attempt_at(form, zero_excluded, random);
+                    if (!problem || (counts && !tallies[f].take(problem->text, zero_excluded)))
+                        continue;
+                    problems.push_back(std::move(*problem));
+                    break;
+                }
+            }
+        }
+        return problems;
+    }
+
     // A round tries every form once; the count is checked only between rounds,
     // and within a round only before a later form appends.
     while (problems.size() < wanted) {
@@ -269,7 +303,7 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
             bool zero_excluded = zero_excluded_now(form, var_chu0);
             auto problem = attempt_at(form, zero_excluded, random);
             if (!problem || (f != 0 && problems.size() >= wanted)) continue;
-            if (repeats == Repeats::avoided && on_sheet[problems.size()]) {
+            if (counts_now()) {
                 // Acceptance stays as it is; only which of the form's texts
                 // the problem shows is drawn again, from passing draws alone.
                 while (!tallies[f].take(problem->text, zero_excluded)) {

@@ -18,7 +18,11 @@ inline constexpr int kProblemsPerSheet = 100;
 // The result of a form for the given operands, left to right: a - b + c is (a - b) + c.
 int compute_result(const FormTest& test, int a, int b, int c);
 
-// A template with {a}, {b}, {c} and {x} replaced by the draw's numbers in decimal.
+// The result, and for a form with its own `compute` the numbers it shows.
+void finish_draw(const FormTest& test, Draw& draw);
+
+// A template as the sheet shows it: {a}, {b}, {c} and {x} replaced by the
+// draw's numbers in decimal, {?v} by the blank "(  )", {!v} by nothing.
 std::string fill_template(std::string_view tmpl, const Draw& draw);
 
 // An accepted problem: its text together with the numbers it was made from,

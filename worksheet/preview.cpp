@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "worksheet/text_fit.hpp"
+
 namespace tovimo {
 
 namespace {
@@ -10,10 +12,11 @@ namespace {
 constexpr std::array<std::string_view, 5> kHeaderTexts = {"班级", "姓名", "学号", "时间", "得分"};
 constexpr std::string_view kHeaderGap = "     ";  // five blanks after every header text
 
+// Blanks up to `width` display columns: "×", "÷" and "…" take two, as the box
+// draws them, so the problems of a line stand in columns.
 void append_padded(std::string& out, std::string_view text, int width) {
     out += text;
-    // Problem texts are ASCII, so bytes count characters.
-    for (auto n = static_cast<int>(text.size()); n < width; ++n) out += ' ';
+    for (auto n = static_cast<int>(display_columns(text)); n < width; ++n) out += ' ';
 }
 
 }  // namespace
@@ -50,7 +53,8 @@ std::string preview_text(const ProblemType& type, const std::vector<std::string>
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         append_padded(text, all_questions.at(static_cast<std::size_t>(shown[i])), type.pad_width);
-        if (i % 4 == 3) text += "\n\n";
+        const auto per_line = static_cast<std::size_t>(type.per_line);
+        if (i % per_line == per_line - 1) text += "\n\n";
     }
     return text;
 }

@@ -9,7 +9,8 @@
 namespace tovimo {
 
 // The preview text of one sheet: the header line, its breaks, then the problems
-// four to a line. In 50-problem mode exactly the 50 problems the sheet keeps.
+// `per_line` to a line (four, or three where four would not fit the box), each
+// padded to the type's `pad_width` display columns. In 50-problem mode exactly the 50 problems the sheet keeps.
 std::string preview_text(const ProblemType& type, const std::vector<std::string>& all_questions,
                          bool fifty_problems);
 

@@ -9,9 +9,10 @@ namespace tovimo {
 // The status box t1 is 90 columns wide; a line longer than that wraps.
 inline constexpr std::size_t kStatusColumns = 90;
 
-// The columns a UTF-8 text takes in the status box: a Chinese character or
-// full-width sign takes two. Every character beyond U+07FF counts as two,
-// which errs on the safe side ("…" too).
+// The columns a UTF-8 text takes in a box of fixed-width font (the status box,
+// the preview, a sheet's slot): Unicode's East Asian Width, with Wide,
+// Fullwidth and Ambiguous characters (Chinese, "：", "×", "÷", "…") as two.
+// The one measure for every place that pads, fits or measures a text.
 std::size_t display_columns(std::string_view utf8);
 
 // `text` in at most `columns`: unchanged when it fits, otherwise its middle

@@ -109,7 +109,8 @@ bool MainWindow::create(HINSTANCE instance, int show) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&wc) == 0) return false;
+    // Registered by the first window of the process; a later one (a test's) uses it.
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
 
     // Made at its size for the scale of the monitor it opens on (the
     // primary one), then laid out at the scale of the monitor it stands on.
@@ -254,6 +255,9 @@ void MainWindow::create_widgets() {
         GenerateContext{state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
+    state_.var_yemian.observe([this](int) {
+        if (hwnd_ != nullptr) show_page();
+    });
 }
 
 // Made at no size; lay_out() places them.
@@ -289,7 +293,7 @@ HWND MainWindow::create_widget(const WidgetEntry& entry) {
                  .place = {},
                  .font = ui_font_,
                  .colours = {},
-                 .starts_group = radio && radio_buttons_.empty(),
+                 .starts_group = radio && radio_groups_[entry.variable].empty(),
                  .on_click = [this, &entry](HWND hwnd) { on_click(entry, hwnd); }});
         }
         case WidgetKind::push_button:
@@ -324,12 +328,30 @@ void MainWindow::lay_out() {
         InvalidateRect(hwnd, nullptr, TRUE);
     }
     centre_top_banner();
+    show_page();
+}
+
+void MainWindow::refresh_mixes() { show_page(); }
+
+void MainWindow::show_page() {
+    const int page = state_.var_yemian.get();
+    for (const auto& [entry, hwnd] : widgets_) {
+        if (entry->page == 0) continue;
+        if (entry->command == Command::generate_mix)
+            SetWindowTextW(hwnd, win::widen(shown_text(*entry, state_.mixes)).c_str());
+        const wingui::Place p = place_of(*entry);
+        SetWindowPos(hwnd, nullptr, p.x, p.y, p.width, p.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE |
+                         (widget_place(*entry, page, state_.mixes.size()).shown ? SWP_SHOWWINDOW
+                                                                                : SWP_HIDEWINDOW));
+    }
 }
 
 wingui::Place MainWindow::place_of(const WidgetEntry& entry) const {
     const std::wstring text = win::widen(entry.text);
-    const int x = scaled(std::max(entry.x, 0));
-    const int y = scaled(entry.y);
+    const WidgetPlace at = widget_place(entry, state_.var_yemian.get(), state_.mixes.size());
+    const int x = scaled(std::max(at.x, 0));
+    const int y = scaled(at.y);
     switch (entry.kind) {
         case WidgetKind::label: {
             const SIZE extent = wingui::text_extent(ui_font_, text);
@@ -383,15 +405,16 @@ void MainWindow::bind(const WidgetEntry& entry, HWND hwnd) {
     if (entry.variable == Binding::none) return;
     ControlVariable& variable = bound_variable(state_, entry.variable);
     if (entry.kind == WidgetKind::radio_button) {
-        if (radio_buttons_.empty()) {
+        auto& group = radio_groups_[entry.variable];
+        if (group.empty()) {
             // One observer for the whole group: exactly the button of the value is on.
-            variable.observe([this](int value) {
-                for (const auto& [button_value, button] : radio_buttons_)
+            variable.observe([&group](int value) {
+                for (const auto& [button_value, button] : group)
                     SendMessageW(button, BM_SETCHECK,
                                  button_value == value ? BST_CHECKED : BST_UNCHECKED, 0);
             });
         }
-        radio_buttons_.emplace_back(entry.value, hwnd);
+        group.emplace_back(entry.value, hwnd);
         SendMessageW(hwnd, BM_SETCHECK, variable.get() == entry.value ? BST_CHECKED : BST_UNCHECKED,
                      0);
         return;
@@ -406,6 +429,10 @@ void MainWindow::bind(const WidgetEntry& entry, HWND hwnd) {
 
 void MainWindow::on_click(const WidgetEntry& entry, HWND hwnd) {
     if (busy_) return;  // the message loop drops input meanwhile; this is the last guard
+    if (entry.command == Command::edit_mixes) {
+        if (mix_editor_) mix_editor_(*this);
+        return;
+    }
     if (entry.variable != Binding::none) {
         const bool checked = SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
         ControlVariable& variable = bound_variable(state_, entry.variable);

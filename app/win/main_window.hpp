@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,6 +53,17 @@ class MainWindow {
     // Puts `text` in t1 in place of what it holds (start-up's warnings).
     void show_status(std::string_view text);
 
+    // Shows the third page's buttons anew after the saved mixes have changed
+    // (their number, names or order).
+    void refresh_mixes();
+
+    // What "编辑组合…" opens; without one the button does nothing.
+    using MixEditor = std::function<void(MainWindow&)>;
+    void set_mix_editor(MixEditor editor) { mix_editor_ = std::move(editor); }
+
+    // The window, as the owner of a dialog; null before create().
+    HWND hwnd() const { return hwnd_; }
+
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -67,6 +79,8 @@ class MainWindow {
     // Every widget's font, place and size at the current factor.
     void lay_out();
     wingui::Place place_of(const WidgetEntry& entry) const;
+    // The page of type buttons var_yemian names, with the mixes as they are.
+    void show_page();
     void on_dpi_changed(UINT dpi, const RECT& suggested);
     void bind(const WidgetEntry& entry, HWND hwnd);
     void on_click(const WidgetEntry& entry, HWND hwnd);
@@ -92,7 +106,9 @@ class MainWindow {
     std::unique_ptr<wingui::Controls> controls_;
     std::unordered_map<std::string_view, HWND> by_name_;
     std::vector<std::pair<const WidgetEntry*, HWND>> widgets_;  // in creation order
-    std::vector<std::pair<int, HWND>> radio_buttons_;           // value of var, control
+    // Each variable's radio buttons (a group of their own): value, control.
+    std::unordered_map<Binding, std::vector<std::pair<int, HWND>>> radio_groups_;
+    MixEditor mix_editor_;
 
     std::unique_ptr<EditTextBox> t1_;
     std::unique_ptr<EditTextBox> t2_;

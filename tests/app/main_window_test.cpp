@@ -777,18 +777,24 @@ void MainWindowTest::defaults_after_start_up() {
 void MainWindowTest::every_type_button_writes_its_own_workbook_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("page");
     for (const TypeButton& b : kTypeButtons) {
         QTest::newRow(b.name) << QString::fromLatin1(b.name)
-                              << sheet_title_of(QString::fromUtf8(b.text));
+                              << sheet_title_of(QString::fromUtf8(b.text)) << 1;
     }
+    for (const TypeButton& b : kPageTwoButtons)
+        QTest::newRow(b.name) << QString::fromLatin1(b.name) << QString::fromUtf8(b.text) << 2;
 }
 
 void MainWindowTest::every_type_button_writes_its_own_workbook() {
     QFETCH(QString, name);
     QFETCH(QString, title);
+    QFETCH(int, page);
 
     const QString stem = QStringLiteral("C:/数学题/") + title + QStringLiteral("100题");
     QVERIFY(!QFile::exists(workbook(stem)));
+    click(qPrintable(QStringLiteral("yemian%1").arg(page)));
+    QVERIFY(widget(name.toLatin1().constData())->isVisible());
     click(name.toLatin1().constData());
 
     QVERIFY2(QFile::exists(workbook(stem)), qPrintable(workbook(stem)));
@@ -798,6 +804,21 @@ void MainWindowTest::every_type_button_writes_its_own_workbook() {
     QCOMPARE(QString::fromStdString(state_->readyfor_print), stem);
     QVERIFY(t2().section(QLatin1Char('\n'), 0, 0).startsWith(QStringLiteral("班级     姓名")));
     QVERIFY(t2().section(QLatin1Char('\n'), 0, 0).endsWith(title + QStringLiteral("     ")));
+    if (page == 1) return;
+
+    // The preview shows the sheet's own problems, every one of them.
+    const auto book = read_workbook(workbook(stem));
+    QVERIFY(book.has_value());
+    const QJsonObject cells = (*book)[QStringLiteral("first")].toObject();
+    int problems = 0;
+    for (const QJsonValue& cell : cells) {
+        const QString text = cell.toString();
+        if (!text.contains(QStringLiteral(" = "))) continue;
+        ++problems;
+        QVERIFY2(t2().contains(text.trimmed()), qPrintable(text));
+    }
+    QCOMPARE(problems, 100);
+    QCOMPARE(t2().count(QStringLiteral(" = ")), 100);
 }
 
 void MainWindowTest::forty_sheets_then_a_button_makes_forty_sheets() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -15,8 +16,10 @@
 
 #include "allowed_texts.hpp"
 #include "catalogue/catalogue.hpp"
+#include "grade_rules.hpp"
 #include "type_rows.hpp"
 #include "worksheet/engine.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
@@ -25,7 +28,10 @@ using testing::every_type_and_flag;
 using testing::row_name;
 using testing::TypeAndFlag;
 
-using Texts = std::vector<std::string>;
+using testing::FormFigures;
+using testing::grade_rules;
+using testing::kFormFigures;
+using testing::Texts;
 
 // Walks the whole product of the ranges that each attempt asks for, one tuple
 // per attempt, like an odometer; done() once it has wrapped round.
@@ -69,6 +75,7 @@ void sort_unique(Texts& texts) {
 
 struct EngineForm {
     Texts texts;
+    long accepted = 0;                        // attempts of the walk that gave a problem
     double acceptance = 0;                    // accepted attempts over all attempts of the walk
     std::vector<std::pair<int, int>> ranges;  // as drawn: operands, then m for a choice
 };
@@ -88,6 +95,7 @@ EngineForm enumerate_engine(const ProblemForm& form, bool zero_excluded) {
         random.next_attempt();
     }
     result.acceptance = 100.0 * static_cast<double>(accepted) / static_cast<double>(attempts);
+    result.accepted = accepted;
     sort_unique(result.texts);
     result.ranges = random.ranges();
     return result;
@@ -374,12 +382,76 @@ std::string first_differences(const Texts& produced_texts, const Texts& allowed)
     return out;
 }
 
+// The numbers a text shows.
+std::vector<int> numbers_in(const std::string& text) {
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < '0' || text[i] > '9') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        numbers.push_back(std::stoi(text.substr(i, end - i)));
+        i = end;
+    }
+    return numbers;
+}
+
+// The types of grades 2 to 4: each form gives exactly its valid problems, each
+// problem from exactly one draw (so all are equally likely), one text each.
+void expect_grade_forms(const ProblemType& type, bool zero_excluded) {
+    const auto& forms = grade_rules().at(std::string(type.key));
+    ASSERT_EQ(type.forms.size(), forms.size());
+    std::vector<Texts> earlier_forms;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE("form " + std::to_string(i + 1));
+        Texts expected = forms[i](zero_excluded);
+        const std::size_t problems = expected.size();
+        sort_unique(expected);
+        EXPECT_EQ(expected.size(), problems) << "two valid problems with one text";
+        const EngineForm engine = enumerate_engine(type.forms[i], zero_excluded);
+        EXPECT_TRUE(engine.texts == expected)
+            << engine.texts.size() << " texts produced, " << expected.size() << " allowed; "
+            << first_differences(engine.texts, expected);
+        EXPECT_EQ(static_cast<std::size_t>(engine.accepted), problems)
+            << "some valid problem is reached by more than one draw";
+        EXPECT_EQ(distinct_texts(type.forms[i], zero_excluded), problems);
+
+        const auto figures = std::find_if(
+            std::begin(kFormFigures), std::end(kFormFigures), [&](const FormFigures& f) {
+                return f.key == type.key && f.form == static_cast<int>(i + 1);
+            });
+        ASSERT_NE(figures, std::end(kFormFigures));
+        EXPECT_EQ(static_cast<long>(problems),
+                  zero_excluded ? figures->problems_zero_excluded : figures->problems_zero_allowed);
+        int smallest = std::numeric_limits<int>::max(), largest = 0;
+        for (const std::string& text : engine.texts)
+            for (int n : numbers_in(text)) {
+                smallest = std::min(smallest, n);
+                largest = std::max(largest, n);
+            }
+        EXPECT_EQ(smallest,
+                  zero_excluded ? figures->smallest_zero_excluded : figures->smallest_zero_allowed);
+        EXPECT_EQ(largest, figures->largest);
+
+        for (const Texts& earlier : earlier_forms) {
+            Texts shared;
+            std::set_intersection(engine.texts.begin(), engine.texts.end(), earlier.begin(),
+                                  earlier.end(), std::back_inserter(shared));
+            EXPECT_TRUE(shared.empty()) << "a text of two forms: \"" << shared.front() << '"';
+        }
+        earlier_forms.push_back(engine.texts);
+    }
+}
+
 class EveryForm : public ::testing::TestWithParam<TypeAndFlag> {};
 
 TEST_P(EveryForm, ProducesExactlyWhatTheRulesAllow) {
     const auto& [key, zero_excluded] = GetParam();
     const ProblemType* type = catalogue::find_type(key);
     ASSERT_NE(type, nullptr);
+    if (grade_rules().contains(key)) return expect_grade_forms(*type, zero_excluded);
     const auto& forms = rules().at(key);
     ASSERT_EQ(type->forms.size(), forms.size());
     std::vector<Texts> earlier_forms;
@@ -568,6 +640,8 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         const char* title;
         int pad_width;
         int title_breaks;
+        int page = 1;
+        int per_line = 4;
     };
     // clang-format off
     const Row rows[] = {
@@ -605,6 +679,26 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         {"in20_tiankongti_2", "20以内填空题(2)", 19, 2},
         {"in100_tiankongti", "100以内填空题", 18, 2},
         {"in100_tiankongti_2", "100以内填空题(2)", 19, 2},
+        {"cheng_16", "表内乘法(1~6)", 18, 2, 2},
+        {"cheng_19", "表内乘法(1~9)", 18, 2, 2},
+        {"chu_16", "表内除法(1~6)", 18, 2, 2},
+        {"chu_19", "表内除法(1~9)", 18, 2, 2},
+        {"chengchu", "表内乘除法混合", 18, 2, 2},
+        {"chengchu_tiankong", "表内乘除法填空题", 18, 2, 2},
+        {"chengjia_chengjian", "乘加乘减", 18, 2, 2},
+        {"yushu_chu", "有余数的除法", 25, 2, 2, 3},
+        {"yushu_tiankong", "有余数的除法填空题", 25, 2, 2, 3},
+        {"liangji_hunhe", "两级混合运算", 18, 2, 2},
+        {"kuohao_hunhe", "带小括号的混合运算", 18, 2, 2},
+        {"zhengbai_jiajian", "整百、整千数加减", 18, 2, 2},
+        {"jibaijishi_jiajian", "几百几十加减几百几十", 18, 2, 2},
+        {"sanwei_jiajian", "三位数加减法", 18, 2, 2},
+        {"zhengshi_cheng_yi", "整十、整百数乘一位数", 18, 2, 2},
+        {"liangwei_cheng_yi", "两位数乘一位数", 18, 2, 2},
+        {"zhengshi_chu_yi", "整十、整百数除以一位数", 18, 2, 2},
+        {"liangwei_chu_yi", "两位数除以一位数", 18, 2, 2},
+        {"cheng_zhengshi", "两位数乘整十数", 18, 2, 2},
+        {"chu_zhengshi", "除数是整十数的除法", 18, 2, 2},
     };
     // clang-format on
     const auto types = catalogue::all_types();
@@ -615,20 +709,54 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         EXPECT_EQ(types[i]->sheet_title, rows[i].title);
         EXPECT_EQ(types[i]->pad_width, rows[i].pad_width);
         EXPECT_EQ(types[i]->title_breaks, rows[i].title_breaks);
+        EXPECT_EQ(types[i]->page, rows[i].page);
+        EXPECT_EQ(types[i]->per_line, rows[i].per_line);
+        // Page 1 keeps its rounds draw for draw; the new types give each form its share.
+        EXPECT_EQ(types[i]->rounds, rows[i].page == 1 ? Rounds::in_order : Rounds::one_of_each);
         EXPECT_EQ(catalogue::find_type(rows[i].key), types[i]);
     }
     EXPECT_EQ(catalogue::find_type("in10_jia "), nullptr);
 }
 
+// The display columns of a type's longest text, zeros excluded or allowed.
+std::size_t longest_text(const ProblemType& type) {
+    std::size_t longest = 0;
+    for (bool zero_excluded : {true, false})
+        for (const std::string& text : produced(std::string(type.key), zero_excluded))
+            longest = std::max(longest, display_columns(text));
+    return longest;
+}
+
 TEST(Catalogue, NoTextIsLongerThanItsPadWidth) {
     for (const ProblemType* type : catalogue::all_types()) {
-        for (bool zero_excluded : {true, false}) {
-            const Texts& texts = produced(std::string(type->key), zero_excluded);
-            const auto longest = std::max_element(
-                texts.begin(), texts.end(), [](auto& l, auto& r) { return l.size() < r.size(); });
-            ASSERT_NE(longest, texts.end());
-            EXPECT_LE(longest->size(), static_cast<std::size_t>(type->pad_width)) << *longest;
+        SCOPED_TRACE(type->key);
+        const std::size_t longest = longest_text(*type);
+        EXPECT_LE(longest, static_cast<std::size_t>(type->pad_width));
+        if (type->page == 1) {
+            EXPECT_EQ(type->per_line, 4);  // as ever, wide rows or not
+        } else {
+            // Four a line where four of the longest fit the preview's 75 columns,
+            // else three; a line never wraps.
+            EXPECT_EQ(type->per_line, 4 * longest <= 75 ? 4 : 3) << longest << " columns";
+            EXPECT_LE(type->per_line * type->pad_width, 75);
         }
+    }
+}
+
+// A problem stands in one column of the sheet and runs on into the empty one
+// beside it: two columns of 9.5 characters, 19 display columns, before the
+// next problem's cell cuts it off.
+TEST(Catalogue, EveryTextFitsItsTwoColumnSlotOnTheSheet) {
+    constexpr std::size_t kSlotColumns = 19;
+    // Written as the school writes it, "89 ÷ 9 = (  )……(  )" takes 22 columns:
+    // its two blanks and the remainder dots do not fit beside the dividend.
+    const std::map<std::string, std::size_t> known_too_wide = {{"yushu_chu", 22}};
+    for (const ProblemType* type : catalogue::all_types()) {
+        const auto wide = known_too_wide.find(std::string(type->key));
+        EXPECT_EQ(longest_text(*type), wide == known_too_wide.end()
+                                           ? std::min(longest_text(*type), kSlotColumns)
+                                           : wide->second)
+            << type->key;
     }
 }
 

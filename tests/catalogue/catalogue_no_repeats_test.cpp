@@ -40,6 +40,25 @@ class SplitMixRandom : public RandomSource {
     std::uint64_t state_;
 };
 
+// Whether some draw of a form that computes its numbers gives this problem.
+bool makes(const ProblemForm& form, bool zero_excluded, const Problem& p) {
+    int lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}, step[3] = {1, 1, 1};
+    for (std::size_t i = 0; i < form.operands.size(); ++i) {
+        lo[i] = form.operands[i].lower(zero_excluded);
+        hi[i] = form.operands[i].hi;
+        step[i] = form.operands[i].step;
+    }
+    for (int a = lo[0]; a <= hi[0]; a += step[0])
+        for (int b = lo[1]; b <= hi[1]; b += step[1])
+            for (int c = lo[2]; c <= hi[2]; c += step[2]) {
+                Draw d{a, b, c, 0};
+                finish_draw(form.test, d);
+                if (d.a == p.draw.a && d.b == p.draw.b && d.c == p.draw.c && d.x == p.draw.x)
+                    return true;
+            }
+    return false;
+}
+
 // The form a problem came from, checked against that form's rules: its
 // template, operands in their ranges, the result, the test. -1 if none fits.
 int form_of(const ProblemType& type, const Problem& p, bool zero_excluded) {
@@ -48,15 +67,22 @@ int form_of(const ProblemType& type, const Problem& p, bool zero_excluded) {
         const ProblemForm& form = type.forms[f];
         const auto m = static_cast<std::size_t>(p.m);
         if (m < 1 || m > form.templates.size() || form.templates[m - 1] != p.tmpl) continue;
-        const int operands[3] = {p.draw.a, p.draw.b, p.draw.c};
-        bool in_ranges = form.operands.size() == 3 || p.draw.c == 0;
-        for (std::size_t i = 0; i < form.operands.size(); ++i) {
-            const OperandRange& r = form.operands[i];
-            in_ranges = in_ranges && r.lower(zero_excluded) <= operands[i] && operands[i] <= r.hi;
+        // A form that works its numbers out itself shows other numbers than
+        // it drew: its problem must be one that some draw of it makes.
+        if (form.test.compute != nullptr) {
+            if (!makes(form, zero_excluded, p)) continue;
+        } else {
+            const int operands[3] = {p.draw.a, p.draw.b, p.draw.c};
+            bool in_ranges = form.operands.size() == 3 || p.draw.c == 0;
+            for (std::size_t i = 0; i < form.operands.size(); ++i) {
+                const OperandRange& r = form.operands[i];
+                in_ranges = in_ranges && r.lower(zero_excluded) <= operands[i] &&
+                            operands[i] <= r.hi && (operands[i] - r.lo) % r.step == 0;
+            }
+            if (!in_ranges || p.draw.x != compute_result(form.test, p.draw.a, p.draw.b, p.draw.c))
+                continue;
         }
-        if (!in_ranges || p.draw.x != compute_result(form.test, p.draw.a, p.draw.b, p.draw.c) ||
-            !form.test.accepts(p.draw) || p.text != fill_template(p.tmpl, p.draw))
-            continue;
+        if (!form.test.accepts(p.draw) || p.text != fill_template(p.tmpl, p.draw)) continue;
         if (found != -1) return -1;  // two forms would fit: the sheet can't tell them apart
         found = static_cast<int>(f);
     }

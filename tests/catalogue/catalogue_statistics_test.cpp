@@ -7,10 +7,13 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
+#include "grade_rules.hpp"
+#include "type_rows.hpp"
 #include "worksheet/engine.hpp"
 
 namespace tovimo {
@@ -210,6 +213,66 @@ TEST(Uniformity, TheBlankTakesEachPlaceAboutAThirdOfTheTime) {
         EXPECT_EQ(places.size(), type->forms.size() * 3);
     }
 }
+
+// --- grades 2 to 4: one problem of every form in every round -----------------
+
+class GradeSheets : public ::testing::TestWithParam<testing::TypeAndFlag> {};
+
+TEST_P(GradeSheets, EveryRoundGivesEachFormOnceInADrawnOrder) {
+    const auto& [key, zero_excluded] = GetParam();
+    const ProblemType* type = catalogue::find_type(key);
+    ASSERT_NE(type, nullptr);
+    const std::size_t k = type->forms.size();
+    // Each form's valid problems, as the rules state them: a text is read back
+    // to the one form whose rules allow it.
+    std::vector<std::unordered_set<std::string>> allowed;
+    for (const testing::GradeRule& rule : testing::grade_rules().at(key)) {
+        const testing::Texts texts = rule(zero_excluded);
+        allowed.emplace_back(texts.begin(), texts.end());
+    }
+    ASSERT_EQ(allowed.size(), k);
+
+    ControlVariable var_chu0{zero_excluded ? 1 : 0};
+    SeededRandom random(20261216u);
+    std::vector<std::unordered_set<std::string>> seen(k);
+    std::vector<int> first_in_round(k, 0);
+    constexpr int kCommandSheets = 40;
+    for (int sheet = 0; sheet < kCommandSheets; ++sheet) {
+        const auto list = build_questions(*type, var_chu0, random);
+        ASSERT_EQ(list.size(), 100u);
+        std::vector<int> in_round(k, 0);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::size_t form = k;
+            for (std::size_t f = 0; f < k; ++f) {
+                if (!allowed[f].contains(list[i])) continue;
+                ASSERT_EQ(form, k) << '"' << list[i] << "\" obeys two forms";
+                form = f;
+            }
+            ASSERT_NE(form, k) << '"' << list[i] << "\" obeys no form's rules";
+            seen[form].insert(list[i]);
+            if (i % k == 0) {
+                ++first_in_round[form];
+                std::fill(in_round.begin(), in_round.end(), 0);
+            }
+            // Exact shares: every round of k problems holds one of each form.
+            ASSERT_EQ(++in_round[form], 1) << "sheet " << sheet + 1 << ", problem " << i;
+        }
+    }
+    const int rounds = kCommandSheets * 100 / static_cast<int>(k);
+    for (std::size_t f = 0; f < k; ++f) {
+        SCOPED_TRACE("form " + std::to_string(f + 1));
+        // The order is drawn: each form leads about one round in k.
+        EXPECT_NEAR(static_cast<double>(first_in_round[f]) / rounds, 1.0 / static_cast<double>(k),
+                    0.05);
+        // Enough draws to see every text but by a tiny chance: every text seen.
+        if (rounds >= 20 * static_cast<int>(allowed[f].size())) {
+            EXPECT_EQ(seen[f].size(), allowed[f].size());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, GradeSheets,
+                         ::testing::ValuesIn(testing::every_type_and_flag(2)), testing::row_name);
 
 }  // namespace
 }  // namespace tovimo

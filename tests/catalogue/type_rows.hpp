@@ -20,9 +20,11 @@ struct TypeAndFlag {
     }
 };
 
-inline std::vector<TypeAndFlag> every_type_and_flag() {
+// Every type (of one page of type buttons; 0: of all), both zero settings.
+inline std::vector<TypeAndFlag> every_type_and_flag(int page = 0) {
     std::vector<TypeAndFlag> out;
     for (const ProblemType* type : catalogue::all_types()) {
+        if (page != 0 && type->page != page) continue;
         out.push_back({std::string(type->key), true});
         out.push_back({std::string(type->key), false});
     }

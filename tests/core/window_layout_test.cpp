@@ -36,19 +36,23 @@ std::string button_text_for(const std::string& sheet_title) {
 TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
     std::vector<std::string> keys;
     for (const WidgetEntry& w : window_widgets()) {
-        if (w.command != Command::generate_workbook || w.page != 1) continue;
+        if (w.command != Command::generate_workbook) continue;
         const ProblemType* type = catalogue::find_type(w.type_key);
         ASSERT_NE(type, nullptr) << w.name;
         EXPECT_EQ(w.name, "b_" + std::string(type->key));
-        EXPECT_EQ(w.text, button_text_for(std::string(type->sheet_title))) << w.name;
-        const bool fill_in = type->key.find("tiankongti") != std::string_view::npos;
+        EXPECT_EQ(w.page, type->page) << w.name;
+        // The second page's buttons show their titles as they are.
+        EXPECT_EQ(w.text, type->page == 1 ? button_text_for(std::string(type->sheet_title))
+                                          : std::string(type->sheet_title))
+            << w.name;
+        const bool fill_in = type->key.find("tiankong") != std::string_view::npos;
         EXPECT_EQ(w.background, fill_in ? "gray" : "") << w.name;
         keys.emplace_back(type->key);
     }
     std::vector<std::string> catalogue_keys;
     for (const ProblemType* type : catalogue::all_types()) catalogue_keys.emplace_back(type->key);
-    catalogue_keys.resize(34);  // the first page's types come first
     EXPECT_THAT(keys, ElementsAreArray(catalogue_keys));
+    EXPECT_EQ(keys.size(), 54U);
 }
 
 // The first page is the window as it always was: its 34 buttons fill the grid

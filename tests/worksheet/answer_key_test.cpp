@@ -43,9 +43,12 @@ TEST_P(AnswerText, FillsTheBlankAndAddsTheResult) {
     EXPECT_EQ(problem->text, c.problem);
     EXPECT_EQ(answer_text(*problem), c.key);
     EXPECT_EQ(key_mismatch(problem->text, answer_text(*problem)), "");
-    // The problem keeps the draw it was made from.
-    EXPECT_EQ(problem->draw.a, c.draws[0]);
-    EXPECT_EQ(problem->draw.b, c.draws[1]);
+    // The problem keeps the draw it was made from (a form that works out its
+    // numbers itself keeps the numbers it shows).
+    if (c.form->test.compute == nullptr) {
+        EXPECT_EQ(problem->draw.a, c.draws[0] * c.form->operands[0].step);
+        EXPECT_EQ(problem->draw.b, c.draws[1] * c.form->operands[1].step);
+    }
     EXPECT_EQ(problem->m, c.form->choice ? c.draws.back() : 1);
 }
 
@@ -81,6 +84,33 @@ const KeyCase kShapes[] = {
                                      "(  ) - 0 - 0 = ", "(5) - 0 - 0 = 5"},
     {"ThreeNumbersChainBlankThird",  &in20_tiankongti_2.forms[0], 1, {1, 18, 1, 3},
                                      "1 + 18 + (  ) = ", "1 + 18 + (1) = 20"},
+    // Times and divide: the result after the sign, the quotient and remainder
+    // in their blanks, a blank filled wherever it stands.
+    {"Times",                        &cheng_19.forms[0], 1, {7, 8}, "7 × 8 = ", "7 × 8 = 56"},
+    {"TimesZero",                    &cheng_16.forms[0], 0, {0, 6}, "0 × 6 = ", "0 × 6 = 0"},
+    {"Divide",                       &chu_19.forms[0], 1, {8, 7}, "56 ÷ 8 = ", "56 ÷ 8 = 7"},
+    {"DivideZero",                   &chu_16.forms[0], 0, {3, 0}, "0 ÷ 3 = ", "0 ÷ 3 = 0"},
+    {"DivideWithRemainder",          &yushu_chu.forms[0], 1, {6, 6, 2},
+                                     "38 ÷ 6 = (  )……(  )", "38 ÷ 6 = (6)……(2)"},
+    {"BlankDividend",                &chengchu_tiankong.forms[3], 1, {8, 7}, "(  ) ÷ 8 = 7", "(56) ÷ 8 = 7"},
+    {"BlankDivisor",                 &chengchu_tiankong.forms[2], 1, {8, 7}, "56 ÷ (  ) = 7", "56 ÷ (8) = 7"},
+    {"BlankSecondFactor",            &chengchu_tiankong.forms[0], 1, {7, 8}, "7 × (  ) = 56", "7 × (8) = 56"},
+    {"BlankFirstFactor",             &chengchu_tiankong.forms[1], 1, {7, 8}, "(  ) × 8 = 56", "(7) × 8 = 56"},
+    {"BlankDividendWithRemainder",   &yushu_tiankong.forms[0], 1, {7, 8, 5},
+                                     "(  ) ÷ 7 = 8……5", "(61) ÷ 7 = 8……5"},
+    {"BlankDivisorWithRemainder",    &yushu_tiankong.forms[1], 1, {7, 8, 5},
+                                     "61 ÷ (  ) = 8……5", "61 ÷ (7) = 8……5"},
+    {"TimesThenSubtract",            &chengjia_chengjian.forms[1], 1, {3, 3, 9}, "3 × 3 - 9 = ", "3 × 3 - 9 = 0"},
+    {"AddAProduct",                  &liangji_hunhe.forms[0], 1, {20, 3, 4}, "20 + 3 × 4 = ", "20 + 3 × 4 = 32"},
+    {"DivideThenAdd",                &liangji_hunhe.forms[2], 1, {4, 6, 20}, "24 ÷ 6 + 20 = ", "24 ÷ 6 + 20 = 24"},
+    {"SubtractAQuotient",            &liangji_hunhe.forms[3], 1, {10, 9, 9}, "10 - 81 ÷ 9 = ", "10 - 81 ÷ 9 = 1"},
+    {"BracketsDivided",              &kuohao_hunhe.forms[2], 1, {30, 7, 8}, "(30 + 26) ÷ 8 = ", "(30 + 26) ÷ 8 = 7"},
+    {"BracketsSubtracted",           &kuohao_hunhe.forms[3], 1, {100, 50, 50}, "100 - (50 + 50) = ", "100 - (50 + 50) = 0"},
+    {"Thousands",                    &zhengbai_jiajian.forms[3], 1, {10, 1}, "10000 - 1000 = ", "10000 - 1000 = 9000"},
+    {"HundredsTimesOneDigit",        &zhengshi_cheng_yi.forms[1], 1, {9, 9}, "9 × 900 = ", "9 × 900 = 8100"},
+    {"TwoDigitsDrawnByDigits",       &liangwei_cheng_yi.forms[0], 1, {3, 2, 3}, "32 × 3 = ", "32 × 3 = 96"},
+    {"HundredsDivided",              &zhengshi_chu_yi.forms[1], 1, {9, 9}, "8100 ÷ 9 = ", "8100 ÷ 9 = 900"},
+    {"DivideByTens",                 &chu_zhengshi.forms[0], 1, {9, 9}, "810 ÷ 90 = ", "810 ÷ 90 = 9"},
 };
 // clang-format on
 
@@ -96,6 +126,20 @@ TEST(KeyCheck, RejectsWrongSumsAndKeysOfOtherProblems) {
     EXPECT_NE(key_mismatch("65 + (  ) - 61 = ", "(65) + 12 - 61 = 16"), "");
     EXPECT_NE(key_mismatch("7 + 5 = ", ""), "");
     EXPECT_EQ(key_mismatch("65 + (  ) - 61 = ", "65 + (12) - 61 = 16"), "");
+    // Precedence, brackets, exact quotients and remainders.
+    EXPECT_NE(key_mismatch("20 + 3 × 4 = ", "20 + 3 × 4 = 92"), "");  // left to right is wrong
+    EXPECT_EQ(key_mismatch("20 + 3 × 4 = ", "20 + 3 × 4 = 32"), "");
+    EXPECT_NE(key_mismatch("(3 + 4) × 5 = ", "(3 + 4) × 5 = 23"), "");
+    EXPECT_NE(key_mismatch("7 ÷ 2 = ", "7 ÷ 2 = 3"), "");
+    EXPECT_NE(key_mismatch("10 - 81 ÷ 9 = ", "10 - 81 ÷ 9 = 8"), "");
+    EXPECT_NE(key_mismatch("38 ÷ 6 = (  )……(  )", "38 ÷ 6 = (5)……(8)"), "");  // remainder too big
+    EXPECT_NE(key_mismatch("38 ÷ 6 = (  )……(  )", "38 ÷ 6 = (6)……(1)"), "");
+    EXPECT_NE(key_mismatch("38 ÷ 6 = (  )……(  )", "38 ÷ 6 = 6……2"), "");
+    EXPECT_NE(key_mismatch("(  ) ÷ 7 = 8……5", "(61) ÷ 7 = (8)……5"), "");
+    EXPECT_EQ(key_mismatch("38 ÷ 6 = (  )……(  )", "38 ÷ 6 = (6)……(2)"), "");
+    EXPECT_EQ(key_mismatch("(  ) ÷ 7 = 8……5", "(61) ÷ 7 = 8……5"), "");
+    EXPECT_EQ(key_mismatch("7 × (  ) = 56", "7 × (8) = 56"), "");
+    EXPECT_NE(key_mismatch("7 × (  ) = 56", "7 × (8) = 56 "), "");
 }
 
 class EveryType : public ::testing::TestWithParam<std::tuple<const ProblemType*, bool>> {};

@@ -6,6 +6,8 @@
 
 #include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
+#include "worksheet/engine.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
@@ -106,6 +108,52 @@ TEST(Preview, AFullWidthTextGetsNoBlank) {
     testing::FakeTextBox t2;
     render_preview(catalogue::in100_tiankongti_2, list, 0, t2);
     EXPECT_NE(t2.text.find("\n\n(  ) + 100 - 100 = 1 + 1 = "), std::string::npos);
+}
+
+TEST(Preview, SignsThatTakeTwoColumnsArePaddedByColumns) {
+    auto list = numbered_problems();
+    list[0] = "38 ÷ 6 = (  )……(  )";  // 22 columns in 30 bytes
+    list[1] = "7 × 8 = ";             // 9 columns in 10 bytes
+    testing::FakeTextBox t2;
+    render_preview(catalogue::yushu_chu, list, 0, t2);
+    // Three a line, each 25 columns wide: 75, the width of the box.
+    const std::string row = "38 ÷ 6 = (  )……(  )" + std::string(3, ' ') +
+                            "7 × 8 = " + std::string(16, ' ') + "2 + 1 = " + std::string(17, ' ') +
+                            "\n\n";
+    EXPECT_NE(t2.text.find("\n\n" + row + "3 + 1 = "), std::string::npos) << t2.text.substr(0, 200);
+}
+
+TEST(Preview, GradeTypesLineUpInColumnsAndNeverWrap) {
+    for (const ProblemType* type : catalogue::all_types()) {
+        if (type->page == 1) continue;
+        SCOPED_TRACE(type->key);
+        for (bool fifty : {false, true}) {
+            testing::SeededRandom random(3u);
+            ControlVariable var_chu0{0};
+            const auto list = build_questions(*type, var_chu0, random);
+            const std::string text = preview_text(*type, list, fifty);
+            const std::size_t first_row = text.find('\n') + type->title_breaks;
+            std::vector<int> shown = fifty ? fifty_mode_kept_problems() : std::vector<int>{};
+            if (!fifty)
+                for (int i = 0; i < 100; ++i) shown.push_back(i);
+            // Row by row: the problems in order, each padded to the type's width.
+            std::string expected;
+            const auto per_line = static_cast<std::size_t>(type->per_line);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const std::string& problem = list[static_cast<std::size_t>(shown[i])];
+                expected += problem;
+                expected.append(
+                    static_cast<std::size_t>(type->pad_width) - display_columns(problem), ' ');
+                if (i % per_line == per_line - 1) expected += "\n\n";
+            }
+            EXPECT_EQ(text.substr(first_row), expected);
+            for (std::size_t at = first_row; at < text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size());
+                EXPECT_LE(display_columns(text.substr(at, end - at)), 75u);
+                at = end + 1;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -23,15 +23,18 @@ TEST_P(DisplayColumns, ChineseAndFullWidthTakeTwo) {
     EXPECT_EQ(display_columns(GetParam().text), GetParam().columns);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DisplayColumns,
-                         ::testing::Values(ColumnsRow{"Empty", "", 0},
-                                           ColumnsRow{"Ascii", "C:/x.xlsx", 9},
-                                           ColumnsRow{"Chinese", "数学题", 6},
-                                           ColumnsRow{"FullWidthColon", "生成失败：", 10},
-                                           ColumnsRow{"Ellipsis", "…", 2},
-                                           ColumnsRow{"Latin1", "é", 1},
-                                           ColumnsRow{"Mixed", "10以内加法100题.xlsx", 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayColumns,
+    ::testing::Values(
+        ColumnsRow{"Empty", "", 0}, ColumnsRow{"Ascii", "C:/x.xlsx", 9},
+        ColumnsRow{"Chinese", "数学题", 6}, ColumnsRow{"FullWidthColon", "生成失败：", 10},
+        ColumnsRow{"Ellipsis", "…", 2}, ColumnsRow{"AmbiguousLatin1", "é", 2},
+        ColumnsRow{"NarrowLatin1", "ÿ", 1}, ColumnsRow{"Times", "7 × 8 = ", 9},
+        ColumnsRow{"Divide", "56 ÷ 8 = ", 10}, ColumnsRow{"Remainder", "38 ÷ 6 = (  )……(  )", 22},
+        ColumnsRow{"HalfWidthKatakana", "ｱ", 1}, ColumnsRow{"Hangul", "한", 2},
+        ColumnsRow{"Emoji", "😀", 2}, ColumnsRow{"RareIdeograph", "𠀀", 2},
+        ColumnsRow{"Malformed", "\xC3", 1}, ColumnsRow{"Mixed", "10以内加法100题.xlsx", 20}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ElideMiddle, TextThatFitsComesBackUnchanged) {
     EXPECT_EQ(elide_middle("/home/a/数学题", 14), "/home/a/数学题");

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/win/main_window.hpp"
 #include "core/window_layout.hpp"
@@ -25,6 +26,8 @@ std::wstring text_property(HWND hwnd, const wchar_t* property) {
 struct Control {
     RECT rect;  // inside the window's client area
     int font_px;
+    bool shown;  // the window itself may be hidden
+    std::string text;
 };
 
 // Every control of the window by name.
@@ -38,8 +41,12 @@ std::map<std::string, Control> controls_of(HWND window) {
         const std::wstring font = text_property(child, L"tovimo.font");
         const auto first = font.find(L';');
         const int height = first == std::wstring::npos ? 0 : std::stoi(font.substr(first + 1));
-        found[win::narrow(text_property(child, L"tovimo.name"))] = {r,
-                                                                    height < 0 ? -height : height};
+        wchar_t text[256];
+        const int n = GetWindowTextW(child, text, 256);
+        found[win::narrow(text_property(child, L"tovimo.name"))] = {
+            r, height < 0 ? -height : height,
+            (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) != 0,
+            win::narrow(std::wstring_view(text, static_cast<std::size_t>(std::max(n, 0))))};
     }
     return found;
 }
@@ -114,6 +121,61 @@ TEST(MainWindowDpi, EveryPlaceSizeAndFontFollowsANewScale) {
             }
         }
     }
+}
+
+// Each page at 100 % and 150 %: its own buttons shown in their places, the
+// other pages' hidden, no two shown controls over each other.
+TEST(MainWindowDpi, EachPageShowsItsButtonsInPlaceAtEveryScale) {
+    ProgramState state;
+    testing::RefusingSpreadsheet spreadsheet;
+    testing::RefusingPrinter printer;
+    testing::SeededRandom random(1);
+    win32::MainWindow window(state, {spreadsheet, printer, random});
+    ASSERT_TRUE(window.create(GetModuleHandleW(nullptr), SW_HIDE));
+    const HWND hwnd = window.hwnd();
+    ASSERT_EQ(hwnd, own_window());
+
+    struct Row {
+        int page;
+        std::size_t mixes;
+    };
+    for (const int dpi : {96, 144}) {
+        RECT suggested{40, 30, 140, 130};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        for (const Row& row : {Row{2, 0}, Row{3, 0}, Row{3, 3}, Row{1, 3}, Row{3, 30}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << dpi << " dpi, page " << row.page << ", " << row.mixes << " mixes");
+            state.mixes.assign(row.mixes, Mix{});
+            for (std::size_t i = 0; i < row.mixes; ++i)
+                state.mixes[i].name = "复习" + std::to_string(i + 1);
+            window.refresh_mixes();
+            state.var_yemian.set(row.page);
+
+            const auto now = controls_of(hwnd);
+            std::vector<RECT> shown;
+            for (const WidgetEntry& entry : window_widgets()) {
+                SCOPED_TRACE(std::string(entry.name));
+                const Control& c = now.at(std::string(entry.name));
+                const WidgetPlace at = widget_place(entry, row.page, row.mixes);
+                EXPECT_EQ(c.shown, at.shown);
+                if (entry.x != kPackedAtTop) {
+                    EXPECT_EQ(c.rect.left, scale_pixels(at.x, dpi));
+                    EXPECT_EQ(c.rect.top, scale_pixels(at.y, dpi));
+                }
+                if (entry.command == Command::generate_mix) {
+                    EXPECT_EQ(c.text, shown_text(entry, state.mixes));
+                }
+                if (!c.shown) continue;
+                for (const RECT& other : shown) {
+                    RECT both{};
+                    EXPECT_FALSE(IntersectRect(&both, &c.rect, &other)) << "overlaps another";
+                }
+                shown.push_back(c.rect);
+            }
+        }
+    }
+    state.var_yemian.set(1);
 }
 
 }  // namespace

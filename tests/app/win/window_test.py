@@ -51,6 +51,9 @@ LABELS = [
     ("l5", "--- 打 印 预 览 ---", 845, 58),
 ]
 BOXES = [("t1", 12, 85, 90, 3), ("t2", 660, 84, 75, 36)]
+# The pages of type buttons: name, text, x (all at y 15), a group of their own.
+PAGE_RADIOS = [("yemian1", "100以内加减", 12), ("yemian2", "乘除与多位数", 115),
+               ("yemian3", "自选组合", 225)]
 RADIOS = [("rdb1", "1张", 27), ("rdb2", "2张", 83), ("rdb3", "3张", 139), ("rdb5", "5张", 196),
           ("rdb10", "10张", 256), ("rdb20", "20张", 316), ("rdb30", "30张", 376),
           ("rdb40", "40张", 441)]
@@ -92,12 +95,43 @@ TYPE_BUTTONS = [
     ("b_in100_tiankongti", "100以内-填空题", 450, 420),
     ("b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455),
 ]
+# The second page's type buttons: their text is their sheet title.
+PAGE_TWO_BUTTONS = [
+    ("b_cheng_16", "表内乘法(1~6)", 10, 140),
+    ("b_cheng_19", "表内乘法(1~9)", 10, 175),
+    ("b_chu_16", "表内除法(1~6)", 10, 210),
+    ("b_chu_19", "表内除法(1~9)", 10, 245),
+    ("b_chengchu", "表内乘除法混合", 10, 280),
+    ("b_chengchu_tiankong", "表内乘除法填空题", 10, 315),
+    ("b_chengjia_chengjian", "乘加乘减", 10, 350),
+    ("b_yushu_chu", "有余数的除法", 10, 385),
+    ("b_yushu_tiankong", "有余数的除法填空题", 10, 420),
+    ("b_liangji_hunhe", "两级混合运算", 230, 140),
+    ("b_kuohao_hunhe", "带小括号的混合运算", 230, 175),
+    ("b_zhengbai_jiajian", "整百、整千数加减", 230, 210),
+    ("b_jibaijishi_jiajian", "几百几十加减几百几十", 230, 245),
+    ("b_sanwei_jiajian", "三位数加减法", 230, 280),
+    ("b_zhengshi_cheng_yi", "整十、整百数乘一位数", 450, 140),
+    ("b_liangwei_cheng_yi", "两位数乘一位数", 450, 175),
+    ("b_zhengshi_chu_yi", "整十、整百数除以一位数", 450, 210),
+    ("b_liangwei_chu_yi", "两位数除以一位数", 450, 245),
+    ("b_cheng_zhengshi", "两位数乘整十数", 450, 280),
+    ("b_chu_zhengshi", "除数是整十数的除法", 450, 315),
+]
+# The third page: 30 places of mix buttons, the editor's button, the hint.
+PAGE_THREE = ["b_zuhe%d" % i for i in range(1, 31)] + ["b_bianji_zuhe", "l_zuhe_tishi"]
 PRINT_BUTTON = ("b_daying", "开 始 打 印", 450, 491)
-CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] + [n for n, *_ in RADIOS] +
-                  [n for n, *_ in CHECKS] + [n for n, *_ in TYPE_BUTTONS] + ["b_daying"])
-# Background and text colour of the coloured controls.
+CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] +
+                  [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in RADIOS] +
+                  [n for n, *_ in CHECKS] + [n for n, *_ in TYPE_BUTTONS] +
+                  [n for n, *_ in PAGE_TWO_BUTTONS] + PAGE_THREE + ["b_daying"])
+# What the first page shows: everything but the other pages' buttons.
+FIRST_PAGE = [n for n in CREATION_ORDER
+              if n not in PAGE_THREE and n not in {b for b, *_ in PAGE_TWO_BUTTONS}]
+# Background and text colour of the coloured controls of the first page.
 COLOURED = {"l": (RED, WHITE), "l2": (RED, WHITE), "b_daying": (GREEN, WHITE),
             **{n: (GRAY, WHITE) for n, *_ in TYPE_BUTTONS if "tiankongti" in n}}
+WS_GROUP = 0x00020000
 BUTTON_PAD_Y = 4  # above and below a push button's lines
 
 ADDITION = re.compile(r"^(\d+) \+ (\d+) = $")
@@ -149,8 +183,9 @@ def check_text_boxes(test, c, dpi, client_width, client_height):
 
 
 def overlapping(controls):
-    """The pairs of controls that overlap, by name."""
+    """The pairs of shown controls that overlap, by name."""
     pairs = set()
+    controls = [c for c in controls if c["visible"]]
     for i, a in enumerate(controls):
         ax, ay, aw, ah = a["rect"]
         for b in controls[i + 1:]:
@@ -195,7 +230,7 @@ class Wine:
             window = self.dump(check=False)
             # Shown, once laid out at its monitor's scale.
             if (window is not None and len(window["controls"]) == len(CREATION_ORDER)
-                    and all(c["visible"] for c in window["controls"])):
+                    and all(c["visible"] for c in window["controls"] if c["name"] in FIRST_PAGE)):
                 return window
             if self.process.poll() is not None:
                 raise AssertionError("tovimo.exe ended with %d" % self.process.returncode)
@@ -472,7 +507,8 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(window)
         for control in c.values():
             with self.subTest(control=control["name"]):
-                self.assertTrue(control["visible"] and control["enabled"])
+                self.assertTrue(control["enabled"])
+                self.assertEqual(control["visible"], control["name"] in FIRST_PAGE)
 
         for name, text, x, y in LABELS:
             with self.subTest(label=name):
@@ -491,6 +527,16 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(c[name]["style"] & 0xF, BS_AUTORADIOBUTTON)
                 self.assertEqual(c[name]["rect"][:2], [x, 50])
                 self.assertEqual(c[name]["checked"], 1 if name == "rdb1" else 0)
+        # The page buttons: the first of each group starts it, so the arrow
+        # keys keep within the pages or within the sheet counts.
+        for name, text, x in PAGE_RADIOS:
+            with self.subTest(radio=name):
+                self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+                self.assertEqual(c[name]["style"] & 0xF, BS_AUTORADIOBUTTON)
+                self.assertEqual(c[name]["rect"][:2], [x, 15])
+                self.assertEqual(c[name]["checked"], 1 if name == "yemian1" else 0)
+        for name in ("yemian1", "yemian2", "yemian3", "rdb1", "rdb2"):
+            self.assertEqual(bool(c[name]["style"] & WS_GROUP), name in ("yemian1", "rdb1"), name)
         for name, text, x, checked in CHECKS:
             with self.subTest(check=name):
                 self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
@@ -500,7 +546,8 @@ class WindowTest(unittest.TestCase):
         # Each fits its text without running into the next one in the row, nor
         # the last into the preview heading, which stands a little lower.
         row = [n for n, *_ in RADIOS] + ["l3"] + [n for n, *_ in CHECKS] + ["l5"]
-        for left, right in zip(row, row[1:]):
+        pages = [n for n, *_ in PAGE_RADIOS] + ["l2"]
+        for left, right in list(zip(row, row[1:])) + list(zip(pages, pages[1:])):
             with self.subTest(row=(left, right)):
                 lx, _, lw, _ = c[left]["rect"]
                 self.assertLessEqual(lx + lw, c[right]["rect"][0])
@@ -551,6 +598,60 @@ class WindowTest(unittest.TestCase):
                               text=True, check=True).stdout
         self.assertIn("Icon (32 x 32)", icon)
         self.assertIn("Icon (16 x 16)", icon)
+
+    def test_03a_pages_show_their_own_buttons(self):
+        start = self.wine.dump()
+        c0 = self.wine.controls(start)
+        type_buttons = {n for n, *_ in TYPE_BUTTONS}
+        page_two = {n for n, *_ in PAGE_TWO_BUTTONS}
+
+        def choose(page):
+            self.wine.click("yemian%d" % page)
+            time.sleep(0.3)
+            window = self.wine.dump()
+            c = self.wine.controls(window)
+            self.assertEqual([c[n]["checked"] for n, *_ in PAGE_RADIOS],
+                             [int(i == page) for i in (1, 2, 3)])
+            # The sheet count, the options and the boxes stay as they were.
+            for name in [n for n, *_ in RADIOS + CHECKS] + ["t1", "t2"]:
+                self.assertEqual(c[name].get("checked"), c0[name].get("checked"), name)
+                self.assertEqual(c[name]["text"], c0[name]["text"], name)
+            self.assertEqual(overlapping(window["controls"]), set())
+            return c, {n for n, control in c.items() if control["visible"]}
+
+        c, shown = choose(2)
+        self.assertEqual(shown, set(FIRST_PAGE) - type_buttons | page_two)
+        width_height = c0["b_in10_jia"]["rect"][2:]
+        for name, text, x, y in PAGE_TWO_BUTTONS:
+            with self.subTest(button=name):
+                self.assertEqual((c[name]["text"], c[name]["rect"]), (text, [x, y, *width_height]))
+                style = BS_OWNERDRAW if "tiankong" in name else BS_PUSHBUTTON
+                self.assertEqual(c[name]["style"] & 0xF, style)
+                room = text_room(c[name], self.wine.dump())
+                self.assertLessEqual(c[name]["extent"][0], room[0], "text cut")
+        shot = screenshot_ppm()
+        for name in ("b_chengchu_tiankong", "b_yushu_tiankong"):
+            x, y, w, h = c[name]["screen"]
+            self.assertEqual(pixel(shot, x + w // 2, y + 2), GRAY, name)
+            colours = {pixel(shot, px, py) for px in range(x, x + w) for py in range(y, y + h)}
+            self.assertIn(WHITE, colours, "text drawn in white")
+
+        # No mix saved: the editor's button first, the hint beside it.
+        c, shown = choose(3)
+        self.assertEqual(shown, set(FIRST_PAGE) - type_buttons | {"b_bianji_zuhe", "l_zuhe_tishi"})
+        editor, hint = c["b_bianji_zuhe"], c["l_zuhe_tishi"]
+        self.assertEqual((editor["text"], editor["rect"]), ("编辑组合…", [10, 140, *width_height]))
+        self.assertGreaterEqual(hint["rect"][0], 10 + width_height[0])
+        self.assertLessEqual(hint["rect"][0] + hint["rect"][2], c["t2"]["rect"][0])
+        self.assertLessEqual(hint["extent"][0], hint["own_client"][2], "hint cut")
+        self.assertTrue(140 <= hint["rect"][1] + hint["rect"][3] // 2 <= 140 + width_height[1])
+
+        # Back on the first page, every control as it was at start.
+        c, _ = choose(1)
+        for name in CREATION_ORDER:
+            with self.subTest(control=name):
+                self.assertEqual([c[name][k] for k in ("visible", "rect", "text")],
+                                 [c0[name][k] for k in ("visible", "rect", "text")])
 
     def test_04_print_before_generating_gives_the_hint(self):
         window = self.wine.run_command("b_daying")
@@ -699,6 +800,29 @@ class WindowTest(unittest.TestCase):
         # Without Excel or WPS in the prefix the printer says so, and what to
         # do on a second line; with a stand-in registered the job goes out.
         self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
+
+    def test_10a_a_second_page_button_writes_its_workbook_and_preview(self):
+        title = "有余数的除法"
+        WindowTest.files += [title + "100题.xlsx", title + "100题答案.xlsx"]
+        self.wine.click("rdb1")
+        self.wine.click("yemian2")
+        time.sleep(0.3)
+        c = self.wine.controls(self.wine.run_command("b_yushu_chu"))
+        stem = "C:/数学题/" + title + "100题"
+        self.assertEqual(c["t1"]["text"], confirmation(stem) + "\r\n已生成答案 " + stem + "答案")
+        sheets, _ = self.workbook(title + "100题.xlsx")
+        self.assertEqual(len(sheets), 1)
+        remainder = re.compile(r"^(\d+) ÷ (\d) = \(  \)……\(  \)$")
+        found = problems(sheets[0], remainder)
+        self.assertEqual(len(found), 100)
+        preview = c["t2"]["text"].replace("\r\n", "\n")
+        for m in found:
+            x, d = int(m.group(1)), int(m.group(2))
+            self.assertTrue(2 <= d <= 9 and 1 <= x // d <= 9 and x % d != 0, m.group(0))
+            self.assertIn(m.group(0).strip(), preview)
+        self.assertEqual(len(re.findall(r"\d+ ÷ \d = \(  \)……\(  \)", preview)), 100)
+        self.wine.click("yemian1")
+        time.sleep(0.3)
 
     def test_11_closing_while_a_command_runs_waits_for_its_end(self):
         name = "100以内连续减法100题.xlsx"
