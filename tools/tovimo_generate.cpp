@@ -1,11 +1,13 @@
 // tovimo-generate: runs one problem-type button without the window, for
-// developers. Prints the status box, a line "----", then the preview box.
+// developers, or a mix given on the command line (not saved) as its button
+// would. Prints the status box, a line "----", then the preview box.
 // Exit status: 0 saved, 1 not saved (or the output could not be written),
 // 2 bad arguments, 3 the workbook saved but without its key (not saved, or a
 // key of earlier problems that could not be removed).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,7 @@
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/mix_generate.hpp"
 #include "worksheet/text_box.hpp"
 
 namespace {
@@ -34,11 +37,17 @@ int usage(std::string_view problem) {
         << "tovimo-generate: " << problem << "\n"
         << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] [--answers]"
            " [--no-repeats]\n"
+        << "       tovimo-generate --mix KEY:COUNT,KEY:COUNT,... --name NAME [--in-order]"
+           " [--sheets N] [--allow-zero] [--answers] [--no-repeats]\n"
         << "  --sheets N    sheets in the workbook: 1, 2, 3, 5, 10, 20, 30 or 40 (default 1)\n"
         << "  --allow-zero  operands may be 0 (unticks the exclude-zero flag)\n"
         << "  --fifty       50 problems a sheet instead of 100\n"
         << "  --answers     an answer key beside the workbook (ticks the answer-key box)\n"
         << "  --no-repeats  no problem twice on a sheet while its form has others (ticks 不重复)\n"
+        << "  --mix         a mix of types, COUNT problems of each on every sheet, 100 or 50 in "
+           "all\n"
+        << "  --name NAME   the mix's name: its sheets' title and its workbook's name\n"
+        << "  --in-order    the mix's problems in the order of its types (default: shuffled)\n"
         << "KEY is one of:";
     for (const ProblemType* type : catalogue::all_types()) std::cerr << ' ' << type->key;
     std::cerr << '\n';
@@ -55,6 +64,38 @@ bool parse_sheets(std::string_view text, int& sheets) {
     return false;
 }
 
+// The mix of --mix and --name, refused as the mix editor refuses it; the
+// reason, or empty with `mix` filled in.
+std::string parse_mix(std::string_view spec, const std::optional<std::string>& name, bool in_order,
+                      Mix& mix) {
+    if (!name) return "--mix needs --name NAME";
+    mix = Mix{*name, {}, !in_order};
+    while (!spec.empty()) {
+        const std::size_t comma = spec.find(',');
+        const std::string_view item = spec.substr(0, comma);
+        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos)
+            return "--mix takes KEY:COUNT, not " + std::string(item);
+        const std::string key(item.substr(0, colon));
+        const std::string count_text(item.substr(colon + 1));
+        if (catalogue::find_type(key) == nullptr) return "unknown problem type " + key;
+        for (const MixPart& part : mix.parts) {
+            if (part.type_key == key) return key + " is named twice";
+        }
+        const bool digits = !count_text.empty() && count_text.size() <= 3 &&
+                            count_text.find_first_not_of("0123456789") == std::string::npos;
+        const int count = digits ? std::stoi(count_text) : -1;
+        if (count < 0 || count > 100) return "COUNT must be 0 to 100, not " + count_text;
+        if (count > 0) mix.parts.push_back({key, count});
+    }
+    if (std::string why = mix_name_refusal(mix.name, {}); !why.empty()) return "--name: " + why;
+    if (std::string why = mix_total_refusal(mix_total(mix)); !why.empty()) {
+        return "a mix has 100 or 50 problems, not " + std::to_string(mix_total(mix)) + ": " + why;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +106,9 @@ int main(int argc, char** argv) {
     bool fifty = false;
     bool answers = false;
     bool no_repeats = false;
+    std::optional<std::string> mix_spec;
+    std::optional<std::string> mix_name;
+    bool in_order = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--sheets") {
@@ -80,6 +124,11 @@ int main(int argc, char** argv) {
             answers = true;
         } else if (arg == "--no-repeats") {
             no_repeats = true;
+        } else if (arg == "--mix" || arg == "--name") {
+            if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
+            (arg == "--mix" ? mix_spec : mix_name) = argv[++i];
+        } else if (arg == "--in-order") {
+            in_order = true;
         } else if (arg.starts_with("-")) {
             return usage("unknown option " + std::string(arg));
         } else if (type != nullptr) {
@@ -88,7 +137,16 @@ int main(int argc, char** argv) {
             return usage("unknown problem type " + std::string(arg));
         }
     }
-    if (type == nullptr) return usage("no problem type given");
+    Mix mix;
+    if (mix_spec) {
+        if (type != nullptr) return usage("give a KEY or --mix, not both");
+        if (fifty) return usage("--fifty does not apply to a mix: a mix says its own count");
+        if (std::string why = parse_mix(*mix_spec, mix_name, in_order, mix); !why.empty())
+            return usage(why);
+    } else if (mix_name || in_order) {
+        return usage("--name and --in-order go with --mix");
+    }
+    if (type == nullptr && !mix_spec) return usage("no problem type given");
 
     // Start-up's folder step; a folder that cannot be made shows up as the
     // generation's failure line.
@@ -111,7 +169,8 @@ int main(int argc, char** argv) {
     XlsxSpreadsheet spreadsheet;
     SystemRandomSource random;
     GenerateContext context{state, t1, t2, spreadsheet, random};
-    const Generated generated = generate_workbook(*type, context);
+    const Generated generated =
+        mix_spec ? generate_mix(mix, context) : generate_workbook(*type, context);
 
     std::cout << t1.text << "\n----\n" << t2.text;
     std::cout.flush();
