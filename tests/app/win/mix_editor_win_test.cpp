@@ -151,7 +151,7 @@ class MixEditorWin : public ::testing::Test {
     std::map<std::string, HWND> c_;
 };
 
-TEST_F(MixEditorWin, FieldsGroupsAndTextsFitAtOneHundredAndOneHundredFiftyPercent) {
+TEST_F(MixEditorWin, FieldsGroupsAndTextsFitAtEveryScale) {
     std::vector<Mix> mixes = {{.name = "周一复习", .parts = {{"in10_jia", 100}}, .shuffled = true}};
     const HWND dialog = open(mixes);
     ASSERT_NE(dialog, nullptr);
@@ -189,12 +189,13 @@ TEST_F(MixEditorWin, FieldsGroupsAndTextsFitAtOneHundredAndOneHundredFiftyPercen
         expect_texts_fit(dialog);
     }
 
+    // Moved to a monitor of 150 %, then of 200 %.
     const UINT start_dpi = wingui::window_dpi(dialog);
-    const UINT dpi = start_dpi * 3 / 2;
-    RECT suggested{60, 50, 160, 150};
-    SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    {
-        SCOPED_TRACE("150 %");
+    for (const UINT dpi : {start_dpi * 3 / 2, start_dpi * 2}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{60, 50, 160, 150};
+        SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(c_["mix_save"], WM_GETFONT, 0, 0)),
                    sizeof used, &used);
         EXPECT_EQ(used.lfHeight,
@@ -206,6 +207,7 @@ TEST_F(MixEditorWin, FieldsGroupsAndTextsFitAtOneHundredAndOneHundredFiftyPercen
         set("mix_count_in20_jian", L"1");
         EXPECT_NE(text("mix_total_refusal").find(L"多了 1 题"), std::wstring::npos);
         expect_texts_fit(dialog);
+        set("mix_count_in20_jian", L"0");
     }
 }
 
