@@ -281,6 +281,50 @@ TEST_F(MixEditorWin, AFailedSaveIsSaidAndNothingChanges) {
     expect_texts_fit(dialog);
 }
 
+// The question before deleting, answered from its own loop as a teacher would.
+HWND g_editor = nullptr;
+int g_answer = 0;
+int g_asked = 0;
+
+void CALLBACK answer_question(HWND, UINT, UINT_PTR timer, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM) {
+            wchar_t cls[16];
+            GetClassNameW(hwnd, cls, 16);
+            if (hwnd == g_editor || lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(hwnd))
+                return TRUE;
+            ++g_asked;
+            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(g_answer, BN_CLICKED), 0);
+            return FALSE;
+        },
+        0);
+    if (g_asked > 0) KillTimer(nullptr, timer);
+}
+
+TEST_F(MixEditorWin, DeletesAfterAskingAndKeepsTheMixWhenTheAnswerIsNo) {
+    std::vector<Mix> mixes = {{.name = "A", .parts = {{"in10_jia", 100}}, .shuffled = true},
+                              {.name = "B", .parts = {{"in10_jia", 50}}, .shuffled = true}};
+    g_editor = open(mixes);
+    SendMessageW(c_["mix_list"], LB_SETCURSEL, 1, 0);
+    SendMessageW(g_editor, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c_["mix_list"]), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(c_["mix_list"]));
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        g_answer = answer;
+        g_asked = 0;
+        SetTimer(nullptr, 0, 50, &answer_question);
+        SendMessageW(c_["mix_delete"], BM_CLICK, 0, 0);
+        EXPECT_EQ(g_asked, 1);
+    }
+    ASSERT_EQ(mixes.size(), 1u);
+    EXPECT_EQ(mixes[0].name, "B");
+    EXPECT_EQ(SendMessageW(c_["mix_list"], LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(c_["mix_list"], LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(text("mix_name"), L"");
+    EXPECT_TRUE(editor_->changed());
+}
+
 TEST_F(MixEditorWin, SaysWhenThePageIsFull) {
     std::vector<Mix> mixes;
     for (std::size_t i = 0; i < kMaxMixes; ++i)
