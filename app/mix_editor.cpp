@@ -167,7 +167,6 @@ QWidget* MixEditorDialog::create_types() {
             });
             counts_.push_back(count);
         }
-        grid->setColumnStretch(1, 0);
         layout->addLayout(grid);
     }
     layout->addStretch(1);

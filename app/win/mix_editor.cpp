@@ -168,11 +168,15 @@ INT_PTR MixEditor::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             end(IDCANCEL);
             return TRUE;
         case WM_DESTROY:
+            // The names are global atoms: given back with the controls.
             wingui::clear_object_name(hwnd_);
-            for (HWND control : counts_) wingui::clear_object_name(control);
-            for (HWND control : {list_, name_, name_refusal_, notice_, panel_, total_,
-                                 total_refusal_, shuffled_, save_, delete_, cancel_})
-                wingui::clear_object_name(control);
+            EnumChildWindows(
+                hwnd_,
+                [](HWND control, LPARAM) {
+                    wingui::clear_object_name(control);
+                    return TRUE;
+                },
+                0);
             return FALSE;
         case WM_NCDESTROY:
             hwnd_ = nullptr;
