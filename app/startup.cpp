@@ -58,8 +58,8 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     state.readyfor_print.clear();
     state.tishu = 100;
     // The mix buttons take their texts from the saved mixes.
-    const LoadedMixes mixes = collaborators.mix_store != nullptr ? collaborators.mix_store->load()
-                                                                 : LoadedMixes{};
+    const LoadedMixes mixes =
+        collaborators.mix_store != nullptr ? collaborators.mix_store->load() : LoadedMixes{};
     state.mixes = mixes.mixes;
     auto window = std::make_unique<MainWindow>(state, collaborators);
     install_icon(*window);
@@ -75,14 +75,16 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     // carries the version.
     if (output_folder_blocked()) {
         if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
-            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder())));
+            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder(), output_folder_is_link())));
     }
     // A mixes file that could not be read is said once, here.
     if (!mixes.notice.empty()) {
         if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))) {
             const QString notice = QString::fromStdString(mixes.notice);
-            if (output_folder_blocked()) t1->appendPlainText(notice);
-            else t1->setPlainText(notice);
+            if (output_folder_blocked())
+                t1->appendPlainText(notice);
+            else
+                t1->setPlainText(notice);
         }
     }
     return window;

@@ -18,11 +18,16 @@ constexpr std::string_view kTidyUpPrefix = "\n打印后清理失败：";
 
 void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
     t1.empty();
+    if (!state.save_failure.empty()) {
+        t1.append(unsaved_print_line(state.save_failure));
+        return;
+    }
     if (state.readyfor_print.empty()) {
         t1.append(kHint);
         return;
     }
-    t1.append(confirmation_line(state.readyfor_print));
+    t1.append(state.saved_lines.empty() ? confirmation_line(state.readyfor_print)
+                                        : state.saved_lines);
 
     // Only the first failure is shown; the cleanup after it still runs so that
     // no office process or temporary file outlives the command.

@@ -11,13 +11,13 @@ std::string_view last_part(std::string_view folder) {
 
 }  // namespace
 
-std::string folder_blocked_reason(std::string_view folder) {
+std::string folder_blocked_reason(std::string_view folder, bool link) {
     return std::string(folder) + " 不是文件夹，而是一个名为“" + std::string(last_part(folder)) +
-           "”的文件，请把它改名或移走";
+           (link ? "”的链接" : "”的文件") + "，请把它改名或移走";
 }
 
-std::string folder_blocked_notice(std::string_view folder) {
-    return "题目无法保存：" + folder_blocked_reason(folder) +
+std::string folder_blocked_notice(std::string_view folder, bool link) {
+    return "题目无法保存：" + folder_blocked_reason(folder, link) +
            "\n改名或移走以后不必重新打开本程序，直接按题型按钮出题即可。";
 }
 

@@ -10,12 +10,12 @@ namespace tovimo {
 // Windows); the file's name is its last part.
 
 // The cause a failing generation gives after "生成失败：": what is in the way
-// and what to do about it, on one line.
-std::string folder_blocked_reason(std::string_view folder);
+// (a file, or a link: `link`) and what to do about it, on one line.
+std::string folder_blocked_reason(std::string_view folder, bool link = false);
 
 // What t1 shows at start instead of the about text: that no workbook can be
 // saved, the cause, and that the program need not be started again once the
 // file is out of the way.
-std::string folder_blocked_notice(std::string_view folder);
+std::string folder_blocked_notice(std::string_view folder, bool link = false);
 
 }  // namespace tovimo

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "platform/system_cause.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo {
 
@@ -104,6 +106,29 @@ std::string fresh_temporary_name(const std::string& prefix, unsigned attempt) {
         bits = bits / kLetters.size() * 2654435761ULL + 0x9E3779B9ULL;
     }
     return name;
+}
+
+// The mode and group of the old files this process set aside, by target: a
+// new file takes them also when its old one is gone already (an old key goes
+// as soon as the new workbook stands, before the new key is written).
+std::mutex g_aside_mutex;
+std::map<std::string, std::pair<mode_t, gid_t>> g_aside_modes;
+
+void remember_aside_mode(const std::string& target, const struct stat& file) {
+    const std::lock_guard lock(g_aside_mutex);
+    g_aside_modes[target] = {file.st_mode, file.st_gid};
+}
+
+// The old file's mode and group for a target with nothing at its name.
+bool aside_mode(const std::string& target, struct stat& earlier) {
+    if (::lstat(aside_path(target).c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) return true;
+    const std::lock_guard lock(g_aside_mutex);
+    const auto found = g_aside_modes.find(target);
+    if (found == g_aside_modes.end()) return false;
+    earlier.st_mode = found->second.first;
+    earlier.st_gid = found->second.second;
+    g_aside_modes.erase(found);
+    return true;
 }
 
 // Makes the folder's entry for a rename or link durable.
@@ -217,8 +242,10 @@ Status AtomicFile::commit() {
     // The earlier file's mode and group stay with its name: a private file
     // stays private. A new name gets the mode of any new file.
     struct stat earlier {};
-    if (::stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) {
-        if ((earlier.st_mode & S_IWUSR) == 0) return Status::failure(std::string(kReadOnly));
+    const bool standing = ::stat(target_.c_str(), &earlier) == 0;
+    if ((standing && S_ISREG(earlier.st_mode)) || (!standing && aside_mode(target_, earlier))) {
+        if (standing && (earlier.st_mode & S_IWUSR) == 0)
+            return Status::failure(std::string(kReadOnly));
         // Only a member of the group (or root) may give it; otherwise ours stays.
         const bool group_given = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0;
         (void)group_given;
@@ -266,8 +293,11 @@ Status AtomicFile::commit() {
     content_path_.clear();
     cleanup_.reset();
 
-    // The new name is on disk only once the folder is.
-    return sync_folder(folder_of(target_));
+    // The new name is on disk only once the folder is. The file is in place
+    // already, though: a folder that cannot be synced (or even listed, mode
+    // 0333) does not undo that, so it is no failure of the save.
+    (void)sync_folder(folder_of(target_));
+    return Status::success();
 }
 
 Status AtomicFile::check_room(std::size_t bytes) const {
@@ -289,6 +319,70 @@ Status AtomicFile::check_room(std::size_t bytes) const {
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     return error == 0 ? Status::success() : Status::failure(errno_cause(error));
+}
+
+std::string aside_path(const std::string& path) {
+    return folder_of(path) + "/.~" + file_name_of(path);
+}
+
+Status check_replaceable_file(const std::string& path, std::string_view shown) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0) {
+        // No file can stand at a name too long for the system.
+        if (errno == ENOENT || errno == ENAMETOOLONG) return Status::success();
+        return Status::failure("无法查看 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    if (S_ISLNK(file.st_mode)) return Status::failure(foreign_file_reason(shown, "链接"), file_part(shown));
+    if (S_ISDIR(file.st_mode)) return Status::failure(foreign_file_reason(shown, "文件夹"), file_part(shown));
+    if (!S_ISREG(file.st_mode)) return Status::failure(foreign_file_reason(shown, "特殊文件"), file_part(shown));
+    if ((file.st_mode & S_IWUSR) == 0) return Status::failure(read_only_file_reason(shown), file_part(shown));
+    return Status::success();
+}
+
+Status move_aside(const std::string& path, std::string_view shown, bool& there) {
+    there = false;
+    const std::string aside = aside_path(path);
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0) {
+        if (errno == ENAMETOOLONG) return Status::success();
+        if (errno != ENOENT) {
+            return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
+                                   std::string(shown));
+        }
+        // Left by a generation that was ended before its workbook stood.
+        there = ::lstat(aside.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+        return Status::success();
+    }
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    remember_aside_mode(path, file);
+    there = true;
+    return Status::success();
+}
+
+Status move_back(const std::string& path, std::string_view shown) {
+    if (::rename(aside_path(path).c_str(), path.c_str()) != 0 && errno != ENOENT) {
+        return Status::failure("旧文件 " + std::string(shown) + " 没能放回原处：" +
+                                   errno_cause(errno),
+                               std::string(shown));
+    }
+    return Status::success();
+}
+
+Status remove_aside(const std::string& path, std::string_view shown) {
+    if (::unlink(aside_path(path).c_str()) != 0 && errno != ENOENT) {
+        return Status::failure("无法删除旧文件 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    return Status::success();
+}
+
+void forget_aside_modes() {
+    const std::lock_guard lock(g_aside_mutex);
+    g_aside_modes.clear();
 }
 
 Status remove_regular_file(const std::string& path) {

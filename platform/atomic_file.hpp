@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "worksheet/status.hpp"
 
@@ -21,8 +22,9 @@ namespace tovimo {
 // Failure messages say what failed and the system's reason, e.g.
 // "无法在文件夹中创建临时文件：Permission denied".
 //
-// A replaced file keeps its mode (and group, where the system lets us); a new
-// one gets the mode of any new file (0666 less the umask). A read-only file
+// A replaced file keeps its mode (and group, where the system lets us), also
+// when the earlier file waits at its aside name (see move_aside); a new one
+// gets the mode of any new file (0666 less the umask). A read-only file
 // (no write permission for its owner, or the read-only attribute) is not
 // replaced, as a spreadsheet application would not replace it either.
 class AtomicFile {
@@ -80,6 +82,28 @@ class AtomicFile {
     bool unnamed_ = false;
     std::unique_ptr<Cleanup> cleanup_;
 };
+
+// The old files of a generation (see GenerationFiles), by real path (UTF-8;
+// on Windows "C:/..." as written); `shown` is the name as t1 writes it.
+//
+// Whether the file at `path` may be replaced or removed: nothing there, or a
+// regular file that is not read-only and that no other program holds open
+// (on Windows, it opens for exclusive access). A link, a folder or any other
+// kind of file is not the program's own.
+Status check_replaceable_file(const std::string& path, std::string_view shown);
+// The hidden name beside `path` where its old file waits meanwhile.
+std::string aside_path(const std::string& path);
+// Renames the file at `path` to its aside name; `there` says whether one was
+// there. With nothing at `path`, an old file that an interrupted generation
+// left at the aside name counts as there.
+Status move_aside(const std::string& path, std::string_view shown, bool& there);
+// Renames the file at the aside name back to `path`.
+Status move_back(const std::string& path, std::string_view shown);
+// Removes the file at the aside name, if one is there. A new file of the
+// name still takes the old one's mode until forget_aside_modes().
+Status remove_aside(const std::string& path, std::string_view shown);
+// The generation is over: the modes of its old files are forgotten.
+void forget_aside_modes();
 
 // Removes the file at `path` when it is a regular file; anything else there (a
 // folder, a symbolic link) is left alone. A failure says the system's reason.

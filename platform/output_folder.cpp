@@ -41,7 +41,11 @@ std::filesystem::path workbook_file(std::string_view path_stem) {
     return file;
 }
 
-Status ensure_output_folder() {
+namespace {
+
+// Makes the output folder when nothing stands at its path; a failure names
+// the folder as `shown`.
+Status make_output_folder(const std::string& shown) {
     const std::filesystem::path folder = real_path(kOutputFolderText);
     std::error_code ec;
     // symlink_status: a dangling link also counts as something standing there.
@@ -49,16 +53,18 @@ Status ensure_output_folder() {
         return Status::success();
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return Status::failure(
-            "无法创建输出文件夹 " + folder.string() + "：" + errno_cause(ec.value()),
-            folder.string());
+        return Status::failure("无法创建输出文件夹 " + shown + "：" + errno_cause(ec.value()),
+                               shown);
     }
     return Status::success();
 }
 
-std::string shown_output_folder() {
-    return "~/" + std::string(kOutputFolderText.substr(kDrive.size()));
-}
+}  // namespace
+
+// At start-up the program ends on this failure, on stderr: the real path helps there.
+Status ensure_output_folder() { return make_output_folder(real_path(kOutputFolderText).string()); }
+
+std::string shown_output_folder() { return std::string(kOutputFolderText); }
 
 bool output_folder_blocked() {
     const std::filesystem::path folder = real_path(kOutputFolderText);
@@ -68,10 +74,17 @@ bool output_folder_blocked() {
     return !std::filesystem::is_directory(std::filesystem::status(folder, ec));
 }
 
+bool output_folder_is_link() {
+    std::error_code ec;
+    return std::filesystem::is_symlink(
+        std::filesystem::symlink_status(real_path(kOutputFolderText), ec));
+}
+
 Status prepare_output_folder() {
     if (output_folder_blocked())
-        return Status::failure(folder_blocked_reason(shown_output_folder()));
-    return ensure_output_folder();
+        return Status::failure(folder_blocked_reason(shown_output_folder(), output_folder_is_link()));
+    // Said in the status box, which writes the folder one way only.
+    return make_output_folder(shown_output_folder());
 }
 
 }  // namespace tovimo

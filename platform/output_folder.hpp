@@ -23,13 +23,15 @@ std::filesystem::path workbook_file(std::string_view path_stem);
 // stands at its path; changes nothing when anything stands there.
 Status ensure_output_folder();
 
-// The output folder as the user finds it: "C:/数学题" on Windows, "~/数学题"
-// elsewhere.
+// The output folder as every text of the status box writes it: "C:/数学题",
+// as the window's own texts do.
 std::string shown_output_folder();
 
 // Whether something other than a folder (a file, a dangling link) stands at
 // the output folder's path, so that no workbook can be saved in it.
 bool output_folder_blocked();
+// Whether what stands there is a link (perhaps one to nothing), not a file.
+bool output_folder_is_link();
 
 // Before each save into the output folder: a failure naming the file when one
 // stands in its place, and the folder made again when it has gone since

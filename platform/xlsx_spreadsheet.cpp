@@ -12,6 +12,7 @@
 #include "platform/system_cause.hpp"
 #include "platform/xlsx_package_check.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo {
 
@@ -91,16 +92,17 @@ std::size_t room_needed(const XlsxWorkbook& model) {
     return (128 + 24 * model.sheets.size()) * 1024;
 }
 
+// `shown`: the file as t1 names it ("C:/数学题/...").
 Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target,
+                  const std::string& shown,
                   const SpreadsheetAutomation::BeforeReplacing& before_replacing) {
-    const std::string shown = utf8_text(target);
     auto failed_because = [&](const std::string& cause) {
         return Status::failure("无法保存 " + shown + "：" + cause, shown);
     };
     auto failed_with = [&](const Status& status) { return failed_because(status.message()); };
 
     AtomicFile file;
-    if (auto s = file.begin(shown); !s) return failed_with(s);
+    if (auto s = file.begin(utf8_text(target)); !s) return failed_with(s);
 
     std::string work_folder = file.work_folder();
     lxw_workbook_options options{};
@@ -400,7 +402,8 @@ Status XlsxSpreadsheet::delete_sheet(std::string_view name) {
 Status XlsxSpreadsheet::save_as(std::string_view path_stem,
                                 const BeforeReplacing& before_replacing) {
     if (!workbook_) return Status::failure("没有打开的工作簿");
-    return write_file(*workbook_, workbook_file(path_stem), before_replacing);
+    return write_file(*workbook_, workbook_file(path_stem), workbook_file_name(path_stem),
+                      before_replacing);
 }
 
 Status XlsxSpreadsheet::close_workbook() {
@@ -415,8 +418,8 @@ Status XlsxSpreadsheet::quit() {
 }
 
 Status XlsxSpreadsheet::remove_saved(std::string_view path_stem) {
-    const std::string file = utf8_text(workbook_file(path_stem));
-    if (auto s = remove_regular_file(file); !s) {
+    const std::string file = workbook_file_name(path_stem);
+    if (auto s = remove_regular_file(utf8_text(workbook_file(path_stem))); !s) {
         return Status::failure("无法删除 " + file + "：" + s.message(), file);
     }
     return Status::success();
@@ -428,13 +431,32 @@ Status XlsxSpreadsheet::hold_name(std::string_view path_stem) {
     if (path_stem.starts_with(kOutputFolder)) {
         if (auto s = prepare_output_folder(); !s) return s;
     }
-    const std::string file = utf8_text(workbook_file(path_stem));
-    if (auto s = name_lock_.hold(file); !s) {
+    const std::string file = workbook_file_name(path_stem);
+    if (auto s = name_lock_.hold(utf8_text(workbook_file(path_stem))); !s) {
         return Status::failure("无法保存 " + file + "：" + s.message(), file);
     }
     return Status::success();
 }
 
-void XlsxSpreadsheet::release_name() { name_lock_.release(); }
+void XlsxSpreadsheet::release_name() {
+    forget_aside_modes();
+    name_lock_.release();
+}
+
+Status XlsxSpreadsheet::check_replaceable(std::string_view file) {
+    return check_replaceable_file(utf8_text(real_path(file)), file);
+}
+
+Status XlsxSpreadsheet::set_aside(std::string_view file, bool& there) {
+    return move_aside(utf8_text(real_path(file)), file, there);
+}
+
+Status XlsxSpreadsheet::put_back(std::string_view file) {
+    return move_back(utf8_text(real_path(file)), file);
+}
+
+Status XlsxSpreadsheet::drop_aside(std::string_view file) {
+    return remove_aside(utf8_text(real_path(file)), file);
+}
 
 }  // namespace tovimo

@@ -97,6 +97,10 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status remove_saved(std::string_view path_stem) override;
     Status hold_name(std::string_view path_stem) override;
     void release_name() override;
+    Status check_replaceable(std::string_view file) override;
+    Status set_aside(std::string_view file, bool& there) override;
+    Status put_back(std::string_view file) override;
+    Status drop_aside(std::string_view file) override;
 
     // The open workbook, for inspection; nullptr when none is open.
     const XlsxWorkbook* workbook() const { return workbook_ ? &*workbook_ : nullptr; }

@@ -1,9 +1,10 @@
 // tovimo-generate: runs one problem-type button without the window, for
 // developers, or a mix given on the command line (not saved) as its button
 // would. Prints the status box, a line "----", then the preview box.
-// Exit status: 0 saved, 1 not saved (or the output could not be written),
-// 2 bad arguments, 3 the workbook saved but without its key (not saved, or a
-// key of earlier problems that could not be removed).
+// Exit status: 0 saved, 1 not saved (or the output could not be written, a
+// closed pipe included), 2 bad arguments, 3 the workbook saved but without its
+// key (not saved, or an old file of the name that could not be removed).
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,14 @@
 #include "worksheet/generate.hpp"
 #include "worksheet/mix_generate.hpp"
 #include "worksheet/text_box.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first
+#include <shellapi.h>
+
+#include "platform/win/win_text.hpp"
+#endif
 
 namespace {
 
@@ -64,6 +73,22 @@ bool parse_sheets(std::string_view text, int& sheets) {
     return false;
 }
 
+// Argument i in UTF-8. On Windows argv holds the ANSI code page, which lacks
+// most characters of a name; the wide command line has them all.
+std::string utf8_argument(int argc, char** argv, int i) {
+#ifdef _WIN32
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        const std::string argument = count == argc ? win::narrow(wide[i]) : argv[i];
+        LocalFree(wide);
+        return argument;
+    }
+#endif
+    (void)argc;
+    return argv[i];
+}
+
 // The mix of --mix and --name, refused as the mix editor refuses it; the
 // reason, or empty with `mix` filled in.
 std::string parse_mix(std::string_view spec, const std::optional<std::string>& name, bool in_order,
@@ -100,6 +125,10 @@ std::string parse_mix(std::string_view spec, const std::optional<std::string>& n
 
 int main(int argc, char** argv) {
     tune_allocator();
+#ifdef SIGPIPE
+    // A reader that has gone shows as a failed write below, not as the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const ProblemType* type = nullptr;
     int sheets = 1;
     bool allow_zero = false;
@@ -126,7 +155,8 @@ int main(int argc, char** argv) {
             no_repeats = true;
         } else if (arg == "--mix" || arg == "--name") {
             if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
-            (arg == "--mix" ? mix_spec : mix_name) = argv[++i];
+            ++i;
+            (arg == "--mix" ? mix_spec : mix_name) = utf8_argument(argc, argv, i);
         } else if (arg == "--in-order") {
             in_order = true;
         } else if (arg.starts_with("-")) {

@@ -96,17 +96,26 @@ std::optional<Problem> attempt_at(const ProblemForm& form, bool zero_excluded,
                                   RandomSource& random) {
     // a, b (and c), then m for a form with a choice: m is drawn whether or not
     // the test passes, since the test never looks at it.
-    // A range with a step draws the multiple, then scales it.
+    // A range with a step draws the multiple, then scales it (no division
+    // for the usual step of 1: this is the engine's innermost loop).
     DrawRange ranges[4];
     std::size_t count = 0;
+    bool stepped = false;
     for (const OperandRange& range : form.operands) {
-        ranges[count++] = {range.lower(zero_excluded) / range.step, range.hi / range.step};
+        const int lo = range.lower(zero_excluded);
+        if (range.step == 1) {
+            ranges[count++] = {lo, range.hi};
+        } else {
+            ranges[count++] = {lo / range.step, range.hi / range.step};
+            stepped = true;
+        }
     }
     const std::size_t operand_count = count;
     if (form.choice) ranges[count++] = {1, 3};
     int values[4] = {0, 0, 0, 1};
     random.draw_in_order(ranges, values, count);
-    for (std::size_t i = 0; i < operand_count; ++i) values[i] *= form.operands[i].step;
+    if (stepped)
+        for (std::size_t i = 0; i < operand_count; ++i) values[i] *= form.operands[i].step;
 
     Draw draw{values[0], values[1], operand_count == 3 ? values[2] : 0, 0};
     finish_draw(form.test, draw);

@@ -54,7 +54,9 @@ enum class Repeats { allowed, avoided };
 std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded);
 
 // The 100 problems of one sheet, sampled by rejection in rounds over the
-// type's forms. Avoiding repeats, an accepted problem whose text already
+// type's forms: each round tries every form once in catalogue order, or, for a
+// type with Rounds::one_of_each, gives one problem of every form in an order
+// drawn for the round (the order's draws come first). Avoiding repeats, an accepted problem whose text already
 // stands on the sheet as often as its form allows is drawn again until a
 // passing draw gives a text that may stand: a form's texts each appear once
 // before any appears twice, and so on. Acceptance and rounds are unchanged.

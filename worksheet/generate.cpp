@@ -4,6 +4,7 @@
 
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
+#include "worksheet/generation_files.hpp"
 #include "worksheet/preview.hpp"
 #include "worksheet/text_fit.hpp"
 
@@ -13,12 +14,29 @@ namespace {
 
 constexpr std::string_view kFailurePrefix = "生成失败：";
 
+// A text on one line: a line break in it (a folder's name may hold one) is
+// written as "\n", so it never splits a line of the status box.
+std::string one_line(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 // A line of t1 (after its leading newline, if any) fitted into the box by
 // shortening the file or name the failure is about.
 std::string fitted(std::string_view line, const Status& why) {
     const bool newline = line.starts_with('\n');
     std::string result = newline ? "\n" : "";
-    result += fit_line(line.substr(newline ? 1 : 0), why.subject());
+    result += fit_line(one_line(line.substr(newline ? 1 : 0)), one_line(why.subject()));
     return result;
 }
 
@@ -78,8 +96,8 @@ std::string answer_key_failure_line(std::string_view why) {
     return "\n答案生成失败：" + std::string(why);
 }
 
-std::string stale_key_line(std::string_view why) {
-    return "\n旧答案与新题目不符，但未能删除：" + std::string(why);
+std::string unsaved_print_line(std::string_view save_failure) {
+    return std::string(kUnsavedPrefix) + std::string(save_failure);
 }
 
 namespace {
@@ -132,8 +150,10 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookR
     if (auto s = spreadsheet.save_as(key_stem, {}); !s) {
         return fail(s);
     }
-    if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
-    return spreadsheet.quit();
+    // The key stands: what the instance does now cannot undo that.
+    (void)spreadsheet.close_workbook();
+    (void)spreadsheet.quit();
+    return Status::success();
 }
 
 }  // namespace
@@ -162,11 +182,13 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
         .title = type.sheet_title,
         .problems = state.tishu,
         .fifty_layout = state.var_chuti_50.get() != 0,
-        .sheet = [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
+        .sheet =
+            [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
         .key = answer_texts,
-        .preview = [&](const std::vector<std::string>& all_questions, TextBox& t2) {
-            render_preview(type, all_questions, state.var_chuti_50.get(), t2);
-        }};
+        .preview =
+            [&](const std::vector<std::string>& all_questions, TextBox& t2) {
+                render_preview(type, all_questions, state.var_chuti_50.get(), t2);
+            }};
     return generate_workbook(recipe, context);
 }
 
@@ -178,6 +200,9 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
         // The instance is not left behind; any earlier file stays as it was.
         (void)spreadsheet.quit();
         context.t1.append(fitted(std::string(kFailurePrefix) + status.message(), status));
+        // What the print button says instead of printing older problems.
+        const std::string unsaved = fitted(unsaved_print_line(status.message()), status);
+        state.save_failure = unsaved.substr(kUnsavedPrefix.size());
         return Generated::kNothing;
     };
 
@@ -205,37 +230,44 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     const std::string stem = workbook_path_stem(recipe.title, recipe.problems);
     const std::string key_stem = stem + "答案";
     // Another generation of this name (another window, another program)
-    // waits until both files are saved, so the pair that stands is one pair.
+    // waits until all files are saved, so the files that stand are one generation's.
     if (auto s = spreadsheet.hold_name(stem); !s) return fail(s);
     const NameHeld held(spreadsheet);
 
-    // A key left from an earlier generation of this name belongs to other
-    // problems: it goes before the new workbook takes the old one's place, so
-    // an interruption leaves no key rather than a wrong one.
-    Status stale_key = Status::success();
-    const auto remove_stale_key = [&] { stale_key = spreadsheet.remove_saved(key_stem); };
-    if (auto s = spreadsheet.save_as(stem, remove_stale_key); !s) return fail(s);
-    if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
-    if (auto s = spreadsheet.quit(); !s) {
-        context.t1.append(fitted(std::string(kFailurePrefix) + s.message(), s));
+    // The workbook, and the key whether a new one is written or an old one,
+    // which belongs to other problems, has to go.
+    GenerationFiles files(spreadsheet, {{workbook_file_name(stem), true},
+                                        {workbook_file_name(key_stem), with_key}});
+    if (auto s = files.set_aside(); !s) return fail(s);
+    if (auto s = spreadsheet.save_as(stem, {}); !s) {
+        const Status back = files.put_back();
+        fail(s);
+        if (!back) context.t1.append(fitted("\n" + back.message(), back));
         return Generated::kNothing;
     }
+    const Status dropped = files.workbook_placed();
+    // The workbook stands: what the instance does now cannot undo that.
+    (void)spreadsheet.close_workbook();
+    (void)spreadsheet.quit();
 
     state.readyfor_print = stem;
-    context.t1.append(confirmation_line(stem));
+    state.save_failure.clear();
+    std::string lines = confirmation_line(stem);
 
     Generated generated = Generated::kWorkbook;
     if (with_key) {
         if (auto s = write_answer_workbook(spreadsheet, recipe, keys, key_stem); !s) {
-            context.t1.append(fitted(answer_key_failure_line(s.message()), s));
+            lines += fitted(answer_key_failure_line(s.message()), s);
             generated = Generated::kWorkbookWithoutItsKey;
         } else {
-            context.t1.append(answer_key_line(key_stem));
-            return generated;  // the new key has taken the old one's place
+            lines += answer_key_line(key_stem);
         }
     }
-    if (!stale_key) {
-        context.t1.append(fitted(stale_key_line(stale_key.message()), stale_key));
+    state.saved_lines = lines;
+    context.t1.append(lines);
+    // An old file that could not go is left only under its hidden name.
+    if (!dropped) {
+        context.t1.append(fitted("\n" + dropped.message(), dropped));
         generated = Generated::kWorkbookWithoutItsKey;
     }
     return generated;

@@ -41,9 +41,10 @@ std::string answer_key_line(std::string_view key_path_stem);
 // The line t1 gets instead when the key could not be made: "\n答案生成失败：" + why.
 std::string answer_key_failure_line(std::string_view why);
 
-// The line t1 gets when a key of an earlier generation, which no longer
-// matches the workbook just saved, could not be removed.
-std::string stale_key_line(std::string_view why);
+// What the print button says while the latest generation saved nothing:
+// "上次生成没有保存成功：" + why (ProgramState::save_failure).
+inline constexpr std::string_view kUnsavedPrefix = "上次生成没有保存成功：";
+std::string unsaved_print_line(std::string_view save_failure);
 
 // Lays out one sheet's problems on a newly added worksheet.
 Status write_sheet(SpreadsheetAutomation& spreadsheet,
@@ -60,8 +61,8 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
 enum class Generated {
     kNothing,   // the workbook was not saved; earlier files stand as they were
     kWorkbook,  // the workbook, and its key when one was asked for
-    // The workbook, but not the key asked for, or beside a key of earlier
-    // problems that could not be removed.
+    // The workbook, but not the key asked for, or an old file of the name
+    // that could not be removed (it is left under its hidden name only).
     kWorkbookWithoutItsKey,
 };
 
@@ -69,15 +70,16 @@ enum class Generated {
 // without repeats while var_buchongfu is on), the
 // preview of the last one, the workbook saved, readyfor_print and t1 updated.
 // On a failure t1 holds one line starting "生成失败：" and nothing else changes
-// beyond what was done before the failing step.
+// beyond what was done before the failing step; save_failure says why.
 // With var_daan on, a second workbook follows once the first stands: the
 // answer key, its sheets laid out like the problems' sheets. Whether it is
 // saved or not, the problems workbook and readyfor_print stay as above, and t1
 // gets a second line saying which.
-// A key of earlier problems is removed before the new workbook replaces
-// anything, and the files of the name are held from the first save to the
-// last, so a key beside a workbook is that workbook's key or there is none.
-// Every line of t1 fits the status box.
+// The files of the generation change together (GenerationFiles): when one
+// is held open, read-only or not the program's own, nothing changes; once the
+// workbook stands, no old key stays beside it. The files of the name are held
+// from the first save to the last. saved_lines gets the lines of the workbook
+// and its key. Every line of t1 fits the status box.
 Generated generate_workbook(const ProblemType& type, GenerateContext& context);
 
 // The same frame for any recipe: a type's (above) or a mix's.

@@ -79,11 +79,13 @@ std::vector<std::string> mix_answer_texts(const std::vector<Problem>& places) {
 std::string mix_preview_text(std::string_view name, std::span<const MixShare> shares,
                              const std::vector<std::string>& places) {
     // The preview of a type whose title is the mix's name and whose problems
-    // are as wide as the widest of the mix's types.
+    // are as wide as the widest of the mix's types, as few to a line as the
+    // widest needs.
     ProblemType shape{.key = {}, .sheet_title = name, .forms = {}};
     int total = 0;
     for (const MixShare& share : shares) {
         shape.pad_width = std::max(shape.pad_width, share.type->pad_width);
+        shape.per_line = std::min(shape.per_line, share.type->per_line);
         total += share.count;
     }
     return preview_text(shape, places, total == 50);

@@ -40,6 +40,12 @@ struct ProgramState {
     ControlVariable var_yemian{1};     // the page of type buttons shown: 1, 2 or 3
     int tishu = 100;                   // problem count in file names, kept in step by timu
     std::string readyfor_print;        // path stem of the workbook saved last, empty until then
+    // What t1 said of the generation saved last: its workbook's line and the
+    // line of its key (and PDFs), at most two lines, so a print can add its own.
+    std::string saved_lines;
+    // Why the latest generation saved nothing, fitted to follow
+    // "上次生成没有保存成功："; empty when it saved.
+    std::string save_failure;
     std::vector<PrintedPage> print_pages;  // the pages of the generation saved last
     std::vector<Mix> mixes;                // the teacher's mixes, in the order of their buttons
 };

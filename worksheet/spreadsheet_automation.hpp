@@ -49,6 +49,33 @@ class SpreadsheetAutomation {
     // until release_name(). An interrupted generation lets go of them too.
     virtual Status hold_name(std::string_view path_stem) = 0;
     virtual void release_name() = 0;
+
+    // The files a generation replaces or removes, each named as written
+    // ("C:/数学题/10以内加法100题答案.xlsx"); see GenerationFiles.
+    // Whether the file may be replaced or removed: nothing is there, or a
+    // regular file that is not read-only and that no other program holds
+    // open. A failure names the file and says what to do, on one line.
+    virtual Status check_replaceable(std::string_view file) {
+        (void)file;
+        return Status::success();
+    }
+    // Moves the file to a hidden name beside it; `there` says whether there
+    // was one. An old file left aside by an interrupted generation counts.
+    virtual Status set_aside(std::string_view file, bool& there) {
+        (void)file;
+        there = false;
+        return Status::success();
+    }
+    // Moves the file set aside back to its name.
+    virtual Status put_back(std::string_view file) {
+        (void)file;
+        return Status::success();
+    }
+    // Removes the file set aside.
+    virtual Status drop_aside(std::string_view file) {
+        (void)file;
+        return Status::success();
+    }
 };
 
 }  // namespace tovimo

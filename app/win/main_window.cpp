@@ -589,8 +589,8 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     ProgramState state;
     state.readyfor_print.clear();
     state.tishu = 100;
-    const LoadedMixes mixes = collaborators.mix_store != nullptr ? collaborators.mix_store->load()
-                                                                 : LoadedMixes{};
+    const LoadedMixes mixes =
+        collaborators.mix_store != nullptr ? collaborators.mix_store->load() : LoadedMixes{};
     state.mixes = mixes.mixes;
     MainWindow window(state, collaborators);
     if (!window.create(instance, show)) {
@@ -608,7 +608,8 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     // Read before anything is pressed; the about text would push it out of
     // the three lines the box shows, and the title bar keeps the version.
     std::string notice;
-    if (output_folder_blocked()) notice = folder_blocked_notice(shown_output_folder());
+    if (output_folder_blocked())
+        notice = folder_blocked_notice(shown_output_folder(), output_folder_is_link());
     // A mixes file that could not be read is said once, here.
     if (!mixes.notice.empty()) notice += (notice.empty() ? "" : "\n") + mixes.notice;
     if (!notice.empty()) window.show_status(notice);

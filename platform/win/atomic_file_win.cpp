@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <atomic>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/win/win_text.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo {
 
@@ -85,6 +87,40 @@ std::wstring temporary_name(const std::wstring& folder, unsigned attempt) {
     return folder + name;
 }
 
+// Whether a process of this id runs; an id that is not a number or whose
+// process is gone says no.
+bool process_running(DWORD id) {
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
+// Removes the temporary files of our own saves that a process ended from
+// outside (TerminateProcess, a power cut) left in the folder: those whose
+// process, named in them, is gone. Another program's, or a running save's,
+// stay.
+void remove_stale_temporaries(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\~tovimo-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        const std::wstring name = found.cFileName;
+        wchar_t* end = nullptr;
+        const unsigned long id = std::wcstoul(name.c_str() + 8, &end, 16);  // after "~tovimo-"
+        if (end == name.c_str() + 8 || *end != L'-') continue;
+        if (id == ::GetCurrentProcessId() || process_running(static_cast<DWORD>(id))) continue;
+        ::DeleteFileW((folder + L"\\" + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+bool busy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace
 
 // Nothing to watch here: Windows ends a process without signals to handle.
@@ -105,6 +141,7 @@ Status AtomicFile::begin(const std::string& target) {
     target_ = target;
     const std::wstring folder = folder_of(windows_path(target));
     if (read_only_file(windows_path(target))) return Status::failure(std::string(kReadOnly));
+    remove_stale_temporaries(folder);
 
     std::wstring temporary;
     DWORD error = ERROR_FILE_EXISTS;
@@ -184,6 +221,94 @@ Status AtomicFile::check_room(std::size_t bytes) const {
     ::CloseHandle(file);  // and the file is gone
     return error == ERROR_SUCCESS ? Status::success() : Status::failure(win::system_message(error));
 }
+
+std::string aside_path(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".~" + path;
+    return path.substr(0, slash + 1) + ".~" + path.substr(slash + 1);
+}
+
+Status check_replaceable_file(const std::string& path, std::string_view shown) {
+    const std::wstring file = windows_path(path);
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return Status::success();
+        }
+        return Status::failure("无法查看 " + std::string(shown) + "：" + win::system_message(error),
+                               std::string(shown));
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return Status::failure(foreign_file_reason(shown, "链接"), file_part(shown));
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Status::failure(foreign_file_reason(shown, "文件夹"), file_part(shown));
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Status::failure(read_only_file_reason(shown), file_part(shown));
+    }
+    // As Windows judges it: a file that a spreadsheet program has open
+    // (sharing reading at most) does not open for exclusive access.
+    const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (busy(error)) return Status::failure(busy_file_reason(shown), file_part(shown));
+        if (error == ERROR_FILE_NOT_FOUND) return Status::success();
+        return Status::failure("无法替换 " + std::string(shown) + "：" + win::system_message(error),
+                               std::string(shown));
+    }
+    ::CloseHandle(handle);
+    return Status::success();
+}
+
+Status move_aside(const std::string& path, std::string_view shown, bool& there) {
+    there = false;
+    const std::wstring file = windows_path(path);
+    const std::wstring aside = windows_path(aside_path(path));
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Left by a generation that was ended before its workbook stood.
+        const DWORD attributes = ::GetFileAttributesW(aside.c_str());
+        there = attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        return Status::success();
+    }
+    if (!::MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = ::GetLastError();
+        if (busy(error)) return Status::failure(busy_file_reason(shown), file_part(shown));
+        return Status::failure("无法替换 " + std::string(shown) + "：" + win::system_message(error),
+                               std::string(shown));
+    }
+    there = true;
+    return Status::success();
+}
+
+Status move_back(const std::string& path, std::string_view shown) {
+    const std::wstring aside = windows_path(aside_path(path));
+    if (!::MoveFileExW(aside.c_str(), windows_path(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return Status::success();
+        return Status::failure("旧文件 " + std::string(shown) + " 没能放回原处：" +
+                                   win::system_message(error),
+                               std::string(shown));
+    }
+    return Status::success();
+}
+
+Status remove_aside(const std::string& path, std::string_view shown) {
+    if (!::DeleteFileW(windows_path(aside_path(path)).c_str())) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return Status::success();
+        return Status::failure("无法删除旧文件 " + std::string(shown) + "：" +
+                                   win::system_message(error),
+                               std::string(shown));
+    }
+    return Status::success();
+}
+
+// Windows keeps no mode to carry over.
+void forget_aside_modes() {}
 
 Status remove_regular_file(const std::string& path) {
     const std::wstring file = windows_path(path);

@@ -67,9 +67,14 @@ bool output_folder_blocked() {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool output_folder_is_link() {
+    const DWORD attributes = GetFileAttributesW(win::widen(kOutputFolderText).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 Status prepare_output_folder() {
     if (output_folder_blocked())
-        return Status::failure(folder_blocked_reason(shown_output_folder()));
+        return Status::failure(folder_blocked_reason(shown_output_folder(), output_folder_is_link()));
     return ensure_output_folder();
 }
 

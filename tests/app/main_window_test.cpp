@@ -399,11 +399,13 @@ void MainWindowTest::widget_table() {
 }
 
 void MainWindowTest::later_widgets_lie_on_top() {
-    QStringList expected = {"l", "l2", "l3", "l5", "t1", "t2"};
-    for (const PageRadio& r : kPageRadios) expected << QLatin1String(r.name);
-    expected << QStringList{"rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
+    QStringList expected = {"l",     "l2",    "l3",    "l5",       "t1",    "t2",
+                            "rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
                             "rdb30", "rdb40", "chu_0", "chuti_50", "daan",  "buchongfu"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
+    // The page buttons come right after the boxes.
+    for (const PageRadio& r : kPageRadios)
+        expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(r.name));
     for (const TypeButton& b : kPageTwoButtons) expected << QLatin1String(b.name);
     expected << page_three_names() << QStringLiteral("b_daying");
 
@@ -437,12 +439,12 @@ void MainWindowTest::sizes_count_characters_data() {
     QTest::addColumn<int>("columns");  // 0: fits its text
     QTest::addColumn<int>("lines");
 
-    for (const char* name :
-         {"l",     "l2",    "l3",       "l5",   "yemian1",   "yemian2",     "yemian3",
-          "rdb1",  "rdb2",  "rdb3",     "rdb5", "rdb10",     "rdb20",       "rdb30",
-          "rdb40", "chu_0", "chuti_50", "daan", "buchongfu", "l_zuhe_tishi"}) {
+    for (const char* name : {"l", "l2", "l3", "l5", "rdb1", "rdb2", "rdb3", "rdb5", "rdb10",
+                             "rdb20", "rdb30", "rdb40", "chu_0", "chuti_50", "daan", "buchongfu"}) {
         QTest::newRow(name) << QString::fromLatin1(name) << 0 << 0;
     }
+    for (const char* name : {"yemian1", "yemian2", "yemian3", "l_zuhe_tishi"})
+        QTest::newRow(name) << QString::fromLatin1(name) << 0 << 0;
     for (const TypeButton& b : kTypeButtons) {
         QTest::newRow(b.name) << QString::fromLatin1(b.name) << 27 << 1;
     }
@@ -602,20 +604,22 @@ void MainWindowTest::window_size_follows_the_display_scale() {
 void MainWindowTest::row_of_choices_stays_clear() {
     // Each control of the row at y 50 ends before the next begins, and the last
     // before the preview heading, which stands lower but overlaps it in height.
-    const std::vector<const char*> row = {"rdb1",     "rdb2",  "rdb3",      "rdb5", "rdb10",
-                                          "rdb20",    "rdb30", "rdb40",     "l3",   "chu_0",
-                                          "chuti_50", "daan",  "buchongfu", "l5"};
-    // The page buttons end before the steps banner, which stands a little lower.
-    const std::vector<const char*> pages = {"yemian1", "yemian2", "yemian3", "l2"};
-    for (const auto& line : {row, pages}) {
-        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-            const QRect left = widget(line[i])->geometry();
-            const QRect right = widget(line[i + 1])->geometry();
-            QVERIFY2(left.x() + left.width() <= right.x(),
-                     qPrintable(QStringLiteral("%1 runs into %2").arg(line[i], line[i + 1])));
-        }
+    const char* row[] = {"rdb1",  "rdb2", "rdb3",  "rdb5",     "rdb10", "rdb20",     "rdb30",
+                         "rdb40", "l3",   "chu_0", "chuti_50", "daan",  "buchongfu", "l5"};
+    for (std::size_t i = 0; i + 1 < std::size(row); ++i) {
+        const QRect left = widget(row[i])->geometry();
+        const QRect right = widget(row[i + 1])->geometry();
+        QVERIFY2(left.x() + left.width() <= right.x(),
+                 qPrintable(QStringLiteral("%1 runs into %2").arg(row[i], row[i + 1])));
     }
-    QVERIFY(widget("yemian1")->geometry().bottom() < widget("rdb1")->y());
+    // The page buttons end before the steps banner, which stands a little
+    // lower, and above the row of choices.
+    const char* pages[] = {"yemian1", "yemian2", "yemian3", "l2"};
+    for (std::size_t i = 0; i + 1 < std::size(pages); ++i) {
+        const QRect left = widget(pages[i])->geometry();
+        QVERIFY2(left.x() + left.width() <= widget(pages[i + 1])->x(), pages[i]);
+        QVERIFY(left.bottom() < widget("rdb1")->y());
+    }
 }
 
 // Name and place of every shown widget, for comparing one page with another.

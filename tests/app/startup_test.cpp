@@ -289,14 +289,14 @@ void StartupTest::a_file_in_place_of_the_output_folder_is_said_until_it_is_moved
     auto window = build(state);
     auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"));
     QVERIFY(t1 != nullptr);
-    QCOMPARE(t1->toPlainText().toStdString(), folder_blocked_notice("~/数学题"));
+    QCOMPARE(t1->toPlainText().toStdString(), folder_blocked_notice("C:/数学题"));
 
     auto* button = window->findChild<QPushButton*>(QStringLiteral("b_in10_jia"));
     QVERIFY(button != nullptr);
     QSignalSpy finished(window.get(), &MainWindow::command_finished);
     button->click();
     QVERIFY(finished.wait(20000));
-    QCOMPARE(t1->toPlainText().toStdString(), "生成失败：" + folder_blocked_reason("~/数学题"));
+    QCOMPARE(t1->toPlainText().toStdString(), "生成失败：" + folder_blocked_reason("C:/数学题"));
     QVERIFY(state.readyfor_print.empty());
     QVERIFY(blocker.open(QIODevice::ReadOnly));
     QCOMPARE(blocker.readAll(), QByteArray("a teacher's notes"));

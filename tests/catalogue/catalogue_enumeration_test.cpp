@@ -626,6 +626,30 @@ constexpr Example kExamples[] = {
     {"In100Blank2NoPureChain",      "in100_tiankongti_2", Flag::Either, "(  ) + 10 + 10 = ", false},
     {"In100Blank2NegativeStep",     "in100_tiankongti_2", Flag::Either, "10 - 20 + (  ) = ", false},
     {"In100Blank2NoOneDigit",       "in100_tiankongti_2", Flag::Either, "(  ) + 5 - 10 = ", false},
+    // grades 2 to 4
+    {"TimesZeroWithFlagOff",        "cheng_19", Flag::Off, "0 × 9 = ", true},
+    {"TimesNoZeroWithFlagOn",       "cheng_19", Flag::On, "0 × 9 = ", false},
+    {"TimesNoSevenInOneToSix",      "cheng_16", Flag::Either, "7 × 1 = ", false},
+    {"DivideZeroWithFlagOff",       "chu_19", Flag::Off, "0 ÷ 9 = ", true},
+    {"DivideNeverByZero",           "chu_19", Flag::Off, "0 ÷ 0 = ", false},
+    {"DivideByOne",                 "chu_16", Flag::Either, "6 ÷ 1 = ", true},
+    {"BlankNeverBesideZero",        "chengchu_tiankong", Flag::Off, "0 × (  ) = 0", false},
+    {"RemainderLargest",            "yushu_chu", Flag::Either, "89 ÷ 9 = (  )……(  )", true},
+    {"RemainderNeverZero",          "yushu_chu", Flag::Either, "90 ÷ 9 = (  )……(  )", false},
+    {"RemainderQuotientAtLeastOne", "yushu_chu", Flag::Either, "1 ÷ 2 = (  )……(  )", false},
+    {"RemainderBelowDivisor",       "yushu_tiankong", Flag::Either, "(  ) ÷ 9 = 9……9", false},
+    {"TwoStepHundred",              "liangji_hunhe", Flag::Either, "100 - 9 × 9 = ", true},
+    {"TwoStepOver100",              "liangji_hunhe", Flag::Either, "97 + 2 × 2 = ", false},
+    {"BracketsEightyOne",           "kuohao_hunhe", Flag::Either, "(80 + 1) ÷ 9 = ", true},
+    {"BracketsQuotientAtMostNine",  "kuohao_hunhe", Flag::Either, "(10 + 10) ÷ 2 = ", false},
+    {"TenThousand",                 "zhengbai_jiajian", Flag::Either, "9000 + 1000 = ", true},
+    {"NoWholeHundreds",             "jibaijishi_jiajian", Flag::Either, "200 + 110 = ", false},
+    {"NoCarryAtAll",                "sanwei_jiajian", Flag::Either, "500 + 499 = ", true},
+    {"BorrowAcrossZero",            "sanwei_jiajian", Flag::Either, "300 - 101 = ", true},
+    {"DigitsDivide",                "liangwei_chu_yi", Flag::Either, "42 ÷ 2 = ", true},
+    {"DigitsDoNotDivide",           "liangwei_chu_yi", Flag::Either, "52 ÷ 4 = ", true},
+    {"TensByTensAtMost2000",        "cheng_zhengshi", Flag::Either, "99 × 20 = ", true},
+    {"TensByTensOver2000",          "cheng_zhengshi", Flag::Either, "41 × 50 = ", false},
 };
 // clang-format on
 
@@ -767,7 +791,12 @@ const std::vector<std::vector<std::string>>& allowed_texts_by_form(const std::st
                                                                    bool zero_excluded) {
     static std::map<std::pair<std::string, bool>, std::vector<Texts>> cache;
     auto [it, fresh] = cache.try_emplace({key, zero_excluded});
-    if (fresh) {
+    if (fresh && grade_rules().contains(key)) {
+        for (const auto& rule : grade_rules().at(key)) {
+            it->second.push_back(rule(zero_excluded));
+            sort_unique(it->second.back());
+        }
+    } else if (fresh) {
         for (const Rule& rule : rules().at(key))
             it->second.push_back(enumerate_oracle(rule(zero_excluded)));
     }

@@ -68,6 +68,10 @@ std::vector<MixRow> mix_rows() {
           {"in100_lianjia_and_lianjian", 5},
           {"in10_tiankongti", 5},
           {"in100_tiankongti", 5}}},
+        // The second page's types beside the first's: times tables, remainders,
+        // mixed operations, blanks.
+        {"Grades",
+         {{"cheng_19", 30}, {"yushu_chu", 20}, {"in100_lianjia", 30}, {"chengchu_tiankong", 20}}},
     };
 }
 

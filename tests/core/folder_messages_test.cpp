@@ -47,9 +47,16 @@ TEST_P(FolderBlocked, TheStartNoticeSaysTheSameCauseWithinTheStatusBox) {
     for (const std::string& line : lines) EXPECT_LE(display_columns(line), kStatusColumns) << line;
 }
 
+// A link (one to nothing, say) where the folder should be is called a link.
+TEST(FolderBlockedByALink, IsCalledALink) {
+    const std::string reason = folder_blocked_reason("C:/数学题", true);
+    EXPECT_EQ(reason, "C:/数学题 不是文件夹，而是一个名为“数学题”的链接，请把它改名或移走");
+    EXPECT_LE(display_columns("生成失败：" + reason), kStatusColumns);
+    EXPECT_EQ(lines_of(folder_blocked_notice("C:/数学题", true))[0], "题目无法保存：" + reason);
+}
+
 INSTANTIATE_TEST_SUITE_P(Folders, FolderBlocked,
-                         ::testing::Values(FolderRow{"Windows", "C:/数学题"},
-                                           FolderRow{"HomeFolder", "~/数学题"}),
+                         ::testing::Values(FolderRow{"Windows", "C:/数学题"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "workbook_test_support.hpp"
+#include "worksheet/generation_files.hpp"
 #include "worksheet/key_check.hpp"
 
 namespace tovimo::testing {
@@ -204,18 +205,20 @@ TEST_F(AnswerKeyFileTest, AKeyOfEarlierProblemsDoesNotOutliveThem) {
     EXPECT_THAT(entries, ::testing::ElementsAre(workbook_file(stem)));
 }
 
-// Cleaning up a key of earlier problems removes a file, never a link: the
-// link and the file it leads to stay.
+// A link at the key's name is not the program's to replace or remove: the
+// generation changes nothing and says so; the link and the file it leads to stay.
 TEST_F(AnswerKeyFileTest, ALinkAtTheKeysNameIsLeftAlone) {
     const fs::path key = workbook_file(answer_key_path_stem(catalogue::in10_jia, 100));
     const fs::path elsewhere = home_ / "elsewhere.xlsx";
     std::ofstream(elsewhere) << "a file of the teacher's own";
     fs::create_symlink(elsewhere, key);
+    const auto before = snapshot(home_);
     Generation generation;
     generation.run(catalogue::in10_jia, 1, false, kSeed);
-    EXPECT_EQ(generation.t1.text, confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    EXPECT_EQ(generation.t1.text,
+              "生成失败：" + foreign_file_reason("10以内加法100题答案.xlsx", "链接"));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(key)));
-    EXPECT_EQ(file_bytes(elsewhere), "a file of the teacher's own");
+    EXPECT_EQ(snapshot(home_), before);
 }
 
 // ---------------------------------------------------------------- interrupted
@@ -310,7 +313,9 @@ TEST_F(AnswerKeyFileTest, AKeyOnAFullDiskIsNotSavedAndSaysWhy) {
     const std::vector<std::string> lines = lines_of(later.t1.text);
     ASSERT_EQ(lines.size(), 2u) << later.t1.text;
     EXPECT_EQ(lines[0], confirmation_line(workbook_path_stem(type, 100)));
-    EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ", key), HasSubstr("磁盘已满"));
+    EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ",
+                              workbook_file_name(answer_key_path_stem(type, 100))),
+                HasSubstr("磁盘已满"));
     const auto books = read_cells({workbook}, TOVIMO_DUMP_WORKBOOK_SCRIPT);
     ASSERT_EQ(books.size(), 1u);
     EXPECT_EQ(books[0].size(), 40u) << "the new workbook whole";
@@ -320,32 +325,23 @@ TEST_F(AnswerKeyFileTest, AKeyOnAFullDiskIsNotSavedAndSaysWhy) {
     EXPECT_THAT(entries, ::testing::ElementsAre(workbook));
 }
 
-TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathLeavesTheWorkbookAndNothingElse) {
+// A folder at the key's name is not the program's either: nothing changes.
+TEST_F(AnswerKeyFileTest, AFolderAtTheKeysPathChangesNothing) {
     const ProblemType& type = catalogue::in10_tiankongti_2;
-    const std::string stem = workbook_path_stem(type, 100);
     const fs::path blocked = workbook_file(answer_key_path_stem(type, 100));
     fs::create_directory(blocked);
     std::ofstream(blocked / "keep.txt") << "x";
-    auto expected_files = snapshot(home_);
+    const auto before = snapshot(home_);
 
     Generation generation;
     generation.state.var_daan.set(1);
+    generation.state.readyfor_print = "C:/数学题/10以内减法100题";
     generation.run(type, 2, false, kSeed);
 
-    const std::vector<std::string> lines = lines_of(generation.t1.text);
-    ASSERT_EQ(lines.size(), 2u) << generation.t1.text;
-    EXPECT_EQ(lines[0], confirmation_line(stem));
-    EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ", blocked),
-                HasSubstr("有同名的文件夹挡着"));
-    EXPECT_EQ(generation.state.readyfor_print, stem) << "the workbook can still be printed";
-
-    // The workbook stands, whole and readable; the folder in the key's way is
-    // untouched and no temporary file is left beside it.
-    const DumpedWorkbook problems = openpyxl_read(workbook_file(stem));
-    ASSERT_EQ(problems.sheets.size(), 2u);
-    EXPECT_EQ(problems.sheets[0].cells.at("A3"), replay_lists(type, 2, kSeed)[1][0]);
-    expected_files[workbook_file(stem)] = file_bytes(workbook_file(stem));
-    EXPECT_EQ(snapshot(home_), expected_files);
+    EXPECT_EQ(generation.t1.text,
+              "生成失败：" + foreign_file_reason("10以内填空题(2)100题答案.xlsx", "文件夹"));
+    EXPECT_EQ(generation.state.readyfor_print, "C:/数学题/10以内减法100题");
+    EXPECT_EQ(snapshot(home_), before);
 }
 
 }  // namespace

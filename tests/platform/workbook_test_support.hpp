@@ -82,6 +82,7 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
         if (inner.workbook() != nullptr) saved = *inner.workbook();
         if (before_save) before_save(stem);
+        if (fail_at == "save" && ++saves == fail_occurrence) return Status::failure("保存失败（测试）");
         return inner.save_as(stem, before_replacing);
     }
     Status close_workbook() override { return inner.close_workbook(); }
@@ -89,12 +90,33 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status remove_saved(std::string_view stem) override { return inner.remove_saved(stem); }
     Status hold_name(std::string_view stem) override { return inner.hold_name(stem); }
     void release_name() override { inner.release_name(); }
+    Status check_replaceable(std::string_view file) override {
+        if (fail_at == "check") return Status::failure("检查失败（测试）");
+        return inner.check_replaceable(file);
+    }
+    Status set_aside(std::string_view file, bool& there) override {
+        if (fail_at == "aside" && ++asides == fail_occurrence) {
+            return Status::failure("暂放失败（测试）");
+        }
+        return inner.set_aside(file, there);
+    }
+    Status put_back(std::string_view file) override { return inner.put_back(file); }
+    Status drop_aside(std::string_view file) override {
+        if (fail_at == "drop") return Status::failure("删除失败（测试）：" + std::string(file));
+        return inner.drop_aside(file);
+    }
 
     XlsxSpreadsheet inner;
     std::optional<XlsxWorkbook> saved;
     // Runs before each save, given its path stem: a test's way to step in
     // between the workbook and its key.
     std::function<void(std::string_view stem)> before_save;
+    // A step made to fail, for the tests of a generation's files: "check",
+    // "aside" or "save" (its fail_occurrence-th time), or "drop".
+    std::string fail_at;
+    int fail_occurrence = 1;
+    int asides = 0;
+    int saves = 0;
 };
 
 // One generate command through the workbook writer, with seeded problems.
@@ -279,25 +301,26 @@ inline std::string pair_mismatch(const std::vector<SheetCells>& problems,
     return "";
 }
 
-// The cause in a status line "<head><file>：<cause>" whose file is shortened
+// The cause in a status line "<head><file>：<cause>" (the file as written,
+// "C:/数学题/...") whose file is shortened
 // in the middle to fit the box, if need be, and nothing else; "" (and a
 // failed expectation) for a line of another shape.
 inline std::string cause_of_line(const std::string& line, const std::string& head,
-                                 const fs::path& file) {
+                                 const std::string& file) {
     EXPECT_LE(display_columns(line), kStatusColumns) << line;
     if (!line.starts_with(head)) {
         ADD_FAILURE() << "\"" << line << "\" does not start with \"" << head << "\"";
         return "";
     }
     // The file's extension ends it, however much of its name is shown.
-    const std::string name = file.extension().string() + "：";
+    const std::string name = file.substr(file.rfind('.')) + "：";
     const std::size_t at = line.find(name, head.size());
     if (at == std::string::npos) {
         ADD_FAILURE() << "\"" << line << "\" does not name " << name;
         return "";
     }
     const std::string cause = line.substr(at + name.size());
-    EXPECT_EQ(line, fit_line(head + file.string() + "：" + cause, file.string()));
+    EXPECT_EQ(line, fit_line(head + file + "：" + cause, file));
     return cause;
 }
 

@@ -16,6 +16,7 @@
 #include "catalogue/catalogue.hpp"
 #include "core/folder_messages.hpp"
 #include "workbook_test_support.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo::testing {
 namespace {
@@ -223,6 +224,7 @@ struct SaveFailure {
     bool unprivileged;       // root may write anywhere; the save then runs as nobody
     rlim_t file_size_limit;  // bytes the save may write, 0 for no limit
     const char* reason;      // the system's reason that the line names
+    const char* head = "生成失败：无法保存 ";  // the line's start, before the file it names
     // The line's start when it names no workbook (the folder is the trouble).
     std::string (*says)(const fs::path& folder) = nullptr;
 };
@@ -310,7 +312,7 @@ TEST_P(SaveFailureTest, ShowsTheFailureAndChangesNoFile) {
         EXPECT_THAT(t1, StartsWith(c.says(folder())));
         EXPECT_THAT(t1, HasSubstr(c.reason));
     } else {
-        EXPECT_THAT(cause_of_line(t1, "生成失败：无法保存 ", workbook), HasSubstr(c.reason));
+        EXPECT_THAT(cause_of_line(t1, c.head, workbook_file_name(stem)), HasSubstr(c.reason));
     }
     EXPECT_EQ(t1.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(readyfor_print_after, readyfor_print);
@@ -325,10 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::remove_all(folder);
                                       std::ofstream(folder) << "not a folder";
                                   },
-                                  false, false, 0, "",
+                                  false, false, 0, "", "",
                                   [](const fs::path&) {
                                       // The cause, not the system's "Not a directory".
-                                      return "生成失败：" + folder_blocked_reason("~/数学题");
+                                      return "生成失败：" + folder_blocked_reason("C:/数学题");
                                   }},
                       // Gone since start-up, and the home folder now read-only.
                       SaveFailure{
@@ -340,9 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
                               }
                               fs::permissions(home, fs::perms(0555));
                           },
-                          false, true, 0, "没有写入权限",
-                          [](const fs::path& folder) {
-                              return "生成失败：无法创建输出文件夹 " + folder.string() + "：";
+                          false, true, 0, "没有写入权限", "",
+                          [](const fs::path&) {
+                              return std::string("生成失败：无法创建输出文件夹 C:/数学题：");
                           }},
                       SaveFailure{"ReadOnlyFolderWithAnEarlierWorkbook",
                                   [](const fs::path&, const fs::path& folder, const fs::path&) {
@@ -351,19 +353,27 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                       fs::permissions(folder, fs::perms(0555));
                                   },
-                                  true, true, 0, "没有写入权限"},
+                                  true, true, 0, "没有写入权限", "生成失败：无法替换 "},
                       SaveFailure{"FolderAtTheWorkbookPath",
                                   [](const fs::path&, const fs::path&, const fs::path& workbook) {
                                       fs::create_directory(workbook);
                                       std::ofstream(workbook / "keep.txt") << "x";
                                   },
-                                  false, false, 0, "有同名的文件夹挡着"},
+                                  false, false, 0, "文件夹", "",
+                                  [](const fs::path&) {
+                                      return "生成失败：" +
+                                             foreign_file_reason("10以内加法100题.xlsx", "文件夹");
+                                  }},
                       // Office suites do not replace a read-only file; nor do we.
                       SaveFailure{"ReadOnlyWorkbook",
                                   [](const fs::path&, const fs::path&, const fs::path& workbook) {
                                       fs::permissions(workbook, fs::perms(0444));
                                   },
-                                  true, false, 0, "文件是只读的"},
+                                  true, false, 0, "只读", "",
+                                  [](const fs::path&) {
+                                      return "生成失败：" +
+                                             read_only_file_reason("10以内加法100题.xlsx");
+                                  }},
                       // The temporary file is made and written part-way when the write fails,
                       // as on a full disk.
                       SaveFailure{"WriteFailsPartWayOverAnEarlierWorkbook",

@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -13,6 +18,7 @@
 #include "catalogue/catalogue.hpp"
 #include "core/folder_messages.hpp"
 #include "platform/workbook_test_support.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo::testing {
 namespace {
@@ -66,33 +72,38 @@ TEST_F(GenerateToolAnswersTest, AnswersTicksTheKeyAndTheStatusNamesIt) {
     EXPECT_THAT(file_bytes(workbook_file(key_stem)), StartsWith("PK"));
 }
 
-TEST_F(GenerateToolAnswersTest, AKeyThatCannotBeSavedIsTheStatusSecondLine) {
+// A folder at the key's name is not the program's: nothing is saved, and
+// the status says which file is in the way and what to do.
+TEST_F(GenerateToolAnswersTest, AFolderAtTheKeysNameSavesNothing) {
     const std::string key_stem = answer_key_path_stem(catalogue::in10_jia, 100);
     fs::create_directory(workbook_file(key_stem));
     const CommandResult result = run_command(tool() + " in10_jia --answers");
-    EXPECT_EQ(result.exit_code, 3) << "the workbook was saved, its key was not";
+    EXPECT_EQ(result.exit_code, 1) << result.output;
     EXPECT_THAT(result.output,
-                StartsWith(confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)) +
-                           "\n答案生成失败：无法保存 "));
-    EXPECT_THAT(result.output, HasSubstr("有同名的文件夹挡着\n----\n"));
+                StartsWith("生成失败：" + foreign_file_reason("10以内加法100题答案.xlsx", "文件夹") +
+                           "\n----\n"));
+    EXPECT_FALSE(fs::exists(workbook_file(workbook_path_stem(catalogue::in10_jia, 100))));
 }
 
-// A key of earlier problems that cannot be removed (made immutable, which
-// only root can do) stands beside a new workbook: the tool says so.
-TEST_F(GenerateToolAnswersTest, AnOldKeyThatCannotBeRemovedExitsWithThree) {
+// A key of earlier problems that cannot be moved (made immutable, which only
+// root can do): nothing changes, the workbook and its key stay a pair.
+TEST_F(GenerateToolAnswersTest, AnOldKeyThatCannotBeRemovedStopsTheGeneration) {
     ASSERT_EQ(run_command(tool() + " in10_jia --answers").exit_code, 0);
     const fs::path key = workbook_file(answer_key_path_stem(catalogue::in10_jia, 100));
     if (run_command("chattr +i " + shell_quoted(key.string()) + " 2>/dev/null").exit_code != 0) {
         GTEST_SKIP() << "no immutable files here (needs root and a file system that has them)";
     }
+    const auto before = files_under(home_);
     const CommandResult result = run_command(tool() + " in10_jia");
+    const auto after = files_under(home_);
     run_command("chattr -i " + shell_quoted(key.string()));
-    EXPECT_EQ(result.exit_code, 3) << result.output;
+    EXPECT_EQ(result.exit_code, 1) << result.output;
     const std::vector<std::string> lines = lines_of(result.output);
     ASSERT_GE(lines.size(), 2u) << result.output;
-    EXPECT_EQ(lines[0], confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
-    EXPECT_THAT(cause_of_line(lines[1], "旧答案与新题目不符，但未能删除：无法删除 ", key),
+    EXPECT_THAT(cause_of_line(lines[0], "生成失败：无法替换 ",
+                              workbook_file_name(answer_key_path_stem(catalogue::in10_jia, 100))),
                 HasSubstr("系统不允许这样做"));
+    EXPECT_EQ(after, before);
 }
 
 // Two generations of one name at once, thirty times: whichever ends last
@@ -154,8 +165,8 @@ TEST_P(GenerateToolFullDiskTest, TheEarlierPairStaysAndTheStatusSaysTheDiskIsFul
     EXPECT_EQ(result.exit_code, 1) << result.output;
     const std::string t1 = result.output.substr(0, result.output.find("\n----\n"));
     EXPECT_EQ(t1.find('\n'), std::string::npos) << t1;
-    const fs::path workbook = home / fs::path(u8"数学题") / fs::path(u8"10以内加法100题.xlsx");
-    EXPECT_THAT(cause_of_line(t1, "生成失败：无法保存 ", workbook), HasSubstr("磁盘已满"));
+    EXPECT_THAT(cause_of_line(t1, "生成失败：无法保存 ", "C:/数学题/10以内加法100题.xlsx"),
+                HasSubstr("磁盘已满"));
     EXPECT_EQ(files_under(home), before) << "both files as they were, and nothing else";
 }
 
@@ -212,7 +223,30 @@ TEST_F(GenerateToolFailureTest, ExitsWithOneWhenTheSaveFails) {
     const CommandResult result = run_command(tool() + " in10_jia --allow-zero 2>/dev/null");
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_THAT(result.output,
-                StartsWith("生成失败：" + folder_blocked_reason("~/数学题") + "\n----\n"));
+                StartsWith("生成失败：" + folder_blocked_reason("C:/数学题") + "\n----\n"));
+}
+
+// A reader that has gone before the tool writes (a closed pipe): a plain
+// failure, exit 1, not the end by SIGPIPE.
+TEST_F(GenerateToolFailureTest, ExitsWithOneWhenThePipeIsClosed) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ::close(pipe_fds[0]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(pipe_fds[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+        ::execl(TOVIMO_GENERATE, TOVIMO_GENERATE, "in10_jia", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 struct BadArguments {
@@ -230,6 +264,8 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     EXPECT_THAT(result.output,
                 HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] "
                           "[--answers] [--no-repeats]"));
+    for (const ProblemType* type : catalogue::all_types())  // every page's types
+        EXPECT_THAT(result.output, HasSubstr(" " + std::string(type->key)));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
 }
 

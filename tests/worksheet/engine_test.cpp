@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,67 @@ TEST(FillTemplate, WritesDecimalNumbersAndCopiesEverythingElse) {
     EXPECT_EQ(fill_template("{a} - (  ) = {x}", d), "100 - (  ) = 93");
     EXPECT_EQ(fill_template("{b} + {a} = ", d), "7 + 100 = ");
     EXPECT_EQ(fill_template("{c}{z}", d), "0{z}");
+}
+
+TEST(FillTemplate, WritesABlankForAHiddenNumberAndLeavesTheAnswerToTheKey) {
+    const Draw d{7, 8, 5, 61};
+    EXPECT_EQ(fill_template("{?x} ÷ {a} = {b}……{c}", d), "(  ) ÷ 7 = 8……5");
+    EXPECT_EQ(fill_template("{x} ÷ {a} = {?b}……{?c}", d), "61 ÷ 7 = (  )……(  )");
+    EXPECT_EQ(fill_template("{a} × {b} = {!x}", d), "7 × 8 = ");
+    EXPECT_EQ(fill_template("{?z}{!}", d), "{?z}{!}");  // not a number: copied
+}
+
+bool a_is_9(const Draw& d) { return d.a == 9; }
+void product(Draw& d) { d.x = d.a * d.b; }
+
+constexpr ProblemForm kHundredsTimes{{stepped(100, 900, 100), fixed(1, 9)},
+                                     {"{a} × {b} = {!x}"},
+                                     false,
+                                     FormTest{{}, always, product}};
+constexpr ProblemForm kNineOnly{
+    {fixed(1, 9), fixed(1, 9)}, {"{a} + {b} = {!x}"}, false, FormTest{{'+', '\0'}, a_is_9}};
+
+TEST(AttemptForm, ARangeInStepsDrawsTheMultipleAndAFormMayComputeItsNumbers) {
+    ScriptedRandom random({3, 4});
+    ControlVariable var_chu0{1};
+    const auto problem = attempt_problem(kHundredsTimes, var_chu0, random);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->text, "300 × 4 = ");
+    EXPECT_EQ(problem->draw.x, 1200);
+    ASSERT_EQ(random.requests.size(), 2u);
+    EXPECT_EQ(random.requests[0].lo, 1);  // 100 to 900 in hundreds: 1 to 9
+    EXPECT_EQ(random.requests[0].hi, 9);
+}
+
+TEST(OneOfEach, ARoundDrawsItsOrderThenEachFormUntilOnePasses) {
+    ProblemType type{"t", "t", {kTwoFixed, kNineOnly}, 18, 2, Rounds::one_of_each, 2};
+    ControlVariable var_chu0{1};
+    // Round 1: the shuffle swaps the forms (0), the second form is rejected
+    // once (1 + 1) and passes (9 + 1), then the first (5 - 2). Round 2 keeps
+    // the order (1) and stops after the first form: three problems wanted.
+    ScriptedRandom random({0, 1, 1, 9, 1, 5, 2, 1, 7, 3});
+    const auto problems = build_problems(type, var_chu0, random, Repeats::allowed, {}, 3);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0].text, "9 + 1 = ");
+    EXPECT_EQ(problems[1].text, "5 - 2 = ");
+    EXPECT_EQ(problems[2].text, "7 - 3 = ");
+    EXPECT_EQ(random.requests.size(), 10u);
+    EXPECT_EQ(random.requests[0].lo, 0);  // the shuffle's draw
+    EXPECT_EQ(random.requests[0].hi, 1);
+}
+
+TEST(OneOfEach, ASheetHoldsEachFormOnceInEveryRound) {
+    ProblemType type{
+        "t", "t", {kTwoFixed, kNineOnly, kAdd10, kHundredsTimes}, 18, 2, Rounds::one_of_each, 2};
+    ControlVariable var_chu0{1};
+    testing::SeededRandom random(5u);
+    const auto problems = build_problems(type, var_chu0, random);
+    ASSERT_EQ(problems.size(), 100u);
+    for (std::size_t round = 0; round < 25; ++round) {
+        std::set<std::string_view> templates;
+        for (std::size_t i = 0; i < 4; ++i) templates.insert(problems[4 * round + i].tmpl);
+        EXPECT_EQ(templates.size(), 4u) << "round " << round;
+    }
 }
 
 TEST(ComputeResult, EvaluatesLeftToRight) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <ostream>
 
 #include "catalogue/catalogue.hpp"
@@ -66,8 +67,20 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     }
     Status hold_name(std::string_view stem) override { return record("hold " + std::string(stem)); }
     void release_name() override { (void)record("release"); }
+    Status check_replaceable(std::string_view file) override {
+        return record("check " + std::string(file));
+    }
+    Status set_aside(std::string_view file, bool& there) override {
+        there = standing.count(std::string(file)) != 0;
+        return record("aside " + std::string(file));
+    }
+    Status put_back(std::string_view file) override { return record("back " + std::string(file)); }
+    Status drop_aside(std::string_view file) override {
+        return record("drop " + std::string(file));
+    }
 
     std::vector<std::string> log;
+    std::set<std::string> standing;  // files an earlier generation left, by name
     std::vector<std::vector<std::string>> rows, columns;
     std::string fail_at;
     int fail_occurrence = 1;
@@ -104,6 +117,7 @@ class GenerateWorkbook : public ::testing::Test {
 
 TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
     t1.text = "版本：v1.5.4";
+    spreadsheet.standing = {"C:/数学题/10以内加法100题答案.xlsx"};
     run(catalogue::in10_jia);
     const std::vector<std::string> expected = {
         "start",
@@ -117,8 +131,14 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
         "column 2 G3 50",
         "delete sheet1",
         "hold C:/数学题/10以内加法100题",
+        // Every file of the generation is checked before any is touched.
+        "check C:/数学题/10以内加法100题.xlsx",
+        "check C:/数学题/10以内加法100题答案.xlsx",
+        "aside C:/数学题/10以内加法100题.xlsx",
+        "aside C:/数学题/10以内加法100题答案.xlsx",
         "save C:/数学题/10以内加法100题",
-        "remove C:/数学题/10以内加法100题答案",  // a key of earlier problems would mislead
+        // Gone as soon as the workbook stands: a key of earlier problems would mislead.
+        "drop C:/数学题/10以内加法100题答案.xlsx",
         "close",
         "quit",
         "release",
@@ -129,6 +149,8 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
     EXPECT_EQ(spreadsheet.rows.at(0),
               (std::vector<std::string>{"班级", "姓名", "学号", "时间", "得分", "10以内加法"}));
     EXPECT_FALSE(spreadsheet.t2_at_delete.empty()) << "the preview is filled before the delete";
+    EXPECT_EQ(state.saved_lines, t1.text);
+    EXPECT_EQ(state.save_failure, "");
 }
 
 TEST_F(GenerateWorkbook, ColumnsHoldAQuarterOfTheListEachWithEmptyRowsBetween) {
@@ -190,6 +212,7 @@ class GenerateFailure : public GenerateWorkbook,
 
 TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
     const FailureCase& c = GetParam();
+    spreadsheet.standing = {"C:/数学题/10以内加法100题.xlsx", "C:/数学题/10以内加法100题答案.xlsx"};
     state.readyfor_print = "C:/数学题/10以内减法100题";
     t1.text = "earlier status";
     t2.text = "earlier preview";
@@ -199,6 +222,8 @@ TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
 
     EXPECT_EQ(t1.text, std::string("生成失败：无法执行 ") + c.fail_at + "：磁盘已满");
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内减法100题");
+    EXPECT_EQ(state.save_failure, std::string("无法执行 ") + c.fail_at + "：磁盘已满")
+        << "the print button says why instead of printing older problems";
     EXPECT_EQ(t2.text != "earlier preview", c.preview_changed);
     // No instance is left behind, and a name held is let go.
     const bool held = std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
@@ -209,10 +234,17 @@ TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
     const std::vector<std::string> expected_end =
         held ? std::vector<std::string>{"quit", "release"} : std::vector<std::string>{"quit"};
     EXPECT_EQ(end, expected_end);
-    EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
-                         "remove C:/数学题/10以内加法100题答案"),
-              std::string(c.fail_at) == "close" || std::string(c.fail_at) == "quit" ? 1 : 0)
-        << "the old key stays with a workbook that was not replaced";
+    // The old files stay with a workbook that was not replaced: none is
+    // dropped, and those set aside are back, the workbook last.
+    EXPECT_EQ(std::count_if(spreadsheet.log.begin(), spreadsheet.log.end(),
+                            [](const std::string& line) { return line.starts_with("drop"); }),
+              0);
+    const auto back = std::find(spreadsheet.log.begin(), spreadsheet.log.end(),
+                                "back C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(back != spreadsheet.log.end(), std::string(c.fail_at) == "save");
+    if (back != spreadsheet.log.end()) {
+        EXPECT_EQ(*(back + 1), "back C:/数学题/10以内加法100题.xlsx");
+    }
 }
 
 // clang-format off
@@ -223,14 +255,38 @@ const FailureCase kFailures[] = {
     {"WritingAColumn",      "column",    false},
     {"DeletingSheet1",      "delete",    true},
     {"HoldingTheName",      "hold",      true},
+    {"CheckingTheFiles",    "check",     true},
+    {"SettingAside",        "aside",     true},
     {"Saving",              "save",      true},
-    {"Closing",             "close",     true},
-    {"Quitting",            "quit",      true},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Steps, GenerateFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Once the workbook stands, the instance failing to close or quit changes
+// nothing of it: the save is said, and the old key is gone all the same.
+TEST_F(GenerateWorkbook, ClosingOrQuittingAfterTheSaveIsNoFailure) {
+    for (const char* step : {"close", "quit"}) {
+        for (const int occurrence : {1, 2}) {
+            SCOPED_TRACE(std::string(step) + " " + std::to_string(occurrence));
+            state.var_daan.set(1);
+            state.save_failure = "earlier";
+            spreadsheet.standing = {"C:/数学题/10以内加法100题答案.xlsx"};
+            spreadsheet.log.clear();
+            spreadsheet.fail_at = step;
+            spreadsheet.fail_occurrence = occurrence;
+            EXPECT_EQ(generate_workbook(catalogue::in10_jia, context), Generated::kWorkbook);
+            EXPECT_EQ(t1.text,
+                      "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
+                      "已生成答案 C:/数学题/10以内加法100题答案");
+            EXPECT_EQ(state.save_failure, "");
+            EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
+                                 "drop C:/数学题/10以内加法100题答案.xlsx"),
+                      1);
+        }
+    }
+}
 
 TEST_F(GenerateWorkbook, ASecondRunOfAnotherTypeTakesOverPrinting) {
     run(catalogue::in10_jia);
@@ -262,13 +318,18 @@ void expect_key_columns_match(const RecordingSpreadsheet& spreadsheet, std::size
 
 TEST_F(GenerateWorkbook, WithTheKeyTickedTheKeyFollowsTheSavedWorkbook) {
     state.var_daan.set(1);
+    spreadsheet.standing = {"C:/数学题/10以内填空题100题.xlsx",
+                            "C:/数学题/10以内填空题100题答案.xlsx"};
     run(catalogue::in10_tiankongti);
     const std::vector<std::string> expected = {
         "start", "add_sheet", "width 2 A1:G1 9.5", "height 2 A1:A51 13.5", "row 2 A1 6",
         "column 2 A3 50", "column 2 C3 50", "column 2 E3 50", "column 2 G3 50", "delete sheet1",
-        "hold C:/数学题/10以内填空题100题", "save C:/数学题/10以内填空题100题",
-        // The old key goes before the new workbook replaces the old one.
-        "remove C:/数学题/10以内填空题100题答案", "close", "quit", "start", "add_sheet",
+        "hold C:/数学题/10以内填空题100题", "check C:/数学题/10以内填空题100题.xlsx",
+        "check C:/数学题/10以内填空题100题答案.xlsx",
+        // The old files are set aside before the new workbook takes the name.
+        "aside C:/数学题/10以内填空题100题.xlsx", "aside C:/数学题/10以内填空题100题答案.xlsx",
+        "save C:/数学题/10以内填空题100题", "drop C:/数学题/10以内填空题100题.xlsx",
+        "drop C:/数学题/10以内填空题100题答案.xlsx", "close", "quit", "start", "add_sheet",
         "width 3 A1:G1 9.5", "height 3 A1:A51 13.5", "row 3 A1 6", "column 3 A3 50",
         "column 3 C3 50", "column 3 E3 50", "column 3 G3 50", "delete sheet1",
         "save C:/数学题/10以内填空题100题答案", "close", "quit",
@@ -296,6 +357,7 @@ TEST_F(GenerateWorkbook, TheKeyHasEverySheetInOrderAndTheSameClearing) {
     EXPECT_EQ(clears, 12) << "two ranges on each of three sheets, in both workbooks";
     EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4],
               "save C:/数学题/100以内填空题(2)50题答案");
+    EXPECT_EQ(state.saved_lines, t1.text) << "the lines a print keeps";
     EXPECT_TRUE(t1.text.ends_with("\n已生成答案 C:/数学题/100以内填空题(2)50题答案")) << t1.text;
     expect_key_columns_match(spreadsheet, 3);
     // The preview shows the problems, never the answers.
@@ -348,21 +410,30 @@ TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
     run(catalogue::in10_jia);
     state.var_daan.set(0);
     spreadsheet.log.clear();
+    spreadsheet.standing = {"C:/数学题/10以内加法100题.xlsx", "C:/数学题/10以内加法100题答案.xlsx"};
     run(catalogue::in10_jia);
     EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "remove C:/数学题/10以内加法100题答案");
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 5], "save C:/数学题/10以内加法100题");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "drop C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 6], "save C:/数学题/10以内加法100题");
     EXPECT_EQ(spreadsheet.log.back(), "release");
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
 }
 
-TEST_F(GenerateWorkbook, AStaleKeyThatCannotBeRemovedIsSaid) {
-    spreadsheet.fail_at = "remove";
+TEST_F(GenerateWorkbook, AnOldKeyThatCannotBeRemovedIsSaidOnlyWhenThereIsOne) {
+    spreadsheet.fail_at = "drop";
+    spreadsheet.fail_occurrence = 2;  // the key's, after the workbook's
+    EXPECT_EQ(generate_workbook(catalogue::in10_jia, context), Generated::kWorkbook)
+        << "no old files: nothing to remove, nothing to say";
+    EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
+
+    spreadsheet.standing = {"C:/数学题/10以内加法100题.xlsx", "C:/数学题/10以内加法100题答案.xlsx"};
+    spreadsheet.fail_occurrence = 2;
     EXPECT_EQ(generate_workbook(catalogue::in10_jia, context), Generated::kWorkbookWithoutItsKey);
     EXPECT_EQ(t1.text,
               "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)\n"
-              "旧答案与新题目不符，但未能删除：无法执行 remove：磁盘已满");
+              "无法执行 drop：磁盘已满");
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
+    EXPECT_EQ(state.saved_lines, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
 }
 
 // A spreadsheet whose saves and removals fail with a long file name in the
@@ -379,9 +450,10 @@ class LongNamedFailures : public RecordingSpreadsheet {
         return Status::failure("无法保存 " + kFile + "：磁盘已满（No space left on device）",
                                kFile);
     }
-    Status remove_saved(std::string_view stem) override {
-        (void)RecordingSpreadsheet::remove_saved(stem);
-        return Status::failure("无法删除 " + kFile + "：没有写入权限（Permission denied）", kFile);
+    Status drop_aside(std::string_view file) override {
+        (void)RecordingSpreadsheet::drop_aside(file);
+        return Status::failure("无法删除旧文件 " + kFile + "：没有写入权限（Permission denied）",
+                               kFile);
     }
 };
 
@@ -390,6 +462,7 @@ TEST(GenerateLines, EveryLineFitsTheBoxWithItsCauseWhole) {
     state.var_daan.set(1);
     FakeTextBox t1, t2;
     LongNamedFailures spreadsheet;
+    spreadsheet.standing = {"C:/数学题/100以内连续加法连续减法融合100题答案.xlsx"};
     SeededRandom random{1u};
     GenerateContext context{state, t1, t2, spreadsheet, random};
     EXPECT_EQ(generate_workbook(catalogue::in100_lianjia_and_lianjian_ronghe, context),
@@ -407,7 +480,7 @@ TEST(GenerateLines, EveryLineFitsTheBoxWithItsCauseWhole) {
     }
     EXPECT_TRUE(lines[1].starts_with("答案生成失败：无法保存 /home/")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with("答案.xlsx：磁盘已满（No space left on device）")) << lines[1];
-    EXPECT_TRUE(lines[2].starts_with("旧答案与新题目不符，但未能删除：无法删除 /")) << lines[2];
+    EXPECT_TRUE(lines[2].starts_with("无法删除旧文件 /")) << lines[2];
     EXPECT_TRUE(lines[2].ends_with(".xlsx：没有写入权限（Permission denied）")) << lines[2];
 }
 
@@ -432,6 +505,7 @@ class KeyFailure : public GenerateWorkbook, public ::testing::WithParamInterface
 TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     const KeyFailureCase& c = GetParam();
     state.var_daan.set(1);
+    spreadsheet.standing = {"C:/数学题/10以内加法100题答案.xlsx"};
     spreadsheet.fail_at = c.fail_at;
     spreadsheet.fail_occurrence = c.occurrence;
 
@@ -456,11 +530,11 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     // Nothing after the failing operation but quitting the key's instance and
     // letting go of the name; the key of earlier problems went before the
     // workbook was saved.
-    const std::vector<std::string> expected = std::string(c.fail_at) == "quit"
-                                                  ? std::vector<std::string>{"release"}
-                                                  : std::vector<std::string>{"quit", "release"};
+    // The old key went aside before the workbook was saved, and for good once it stood.
+    const std::vector<std::string> expected = {"quit", "release"};
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(spreadsheet.log[12], "remove C:/数学题/10以内加法100题答案");
+    EXPECT_EQ(spreadsheet.log[14], "aside C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[16], "drop C:/数学题/10以内加法100题答案.xlsx");
 }
 
 // clang-format off
@@ -471,8 +545,6 @@ const KeyFailureCase kKeyFailures[] = {
     {"WritingAColumn",      "column",    5},
     {"DeletingSheet1",      "delete",    2},
     {"Saving",              "save",      2},
-    {"Closing",             "close",     2},
-    {"Quitting",            "quit",      2},
 };
 // clang-format on
 

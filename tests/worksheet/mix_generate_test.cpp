@@ -207,6 +207,23 @@ TEST_F(GenerateMix, TheKeyAnswersEveryProblemInItsPlace) {
                            answer_key_line("C:/数学题/半张练习50题答案"));
 }
 
+// The second page's types: the key works out × and ÷ with remainders, and
+// the preview takes three to a line where the widest type needs it.
+TEST_F(GenerateMix, TypesOfTheSecondPageWithTheirKeyAndPreview) {
+    const Mix mix{"乘除法", {{"cheng_19", 40}, {"yushu_chu", 30}, {"in20_jia", 30}}, true};
+    state.var_daan.set(1);
+    ASSERT_EQ(generate_mix(mix, context), Generated::kWorkbook);
+    ASSERT_EQ(spreadsheet.books.size(), 2u);
+    const auto asked = KeptSheets::places(spreadsheet.books[0].sheets.at(0));
+    const auto answered = KeptSheets::places(spreadsheet.books[1].sheets.at(0));
+    for (std::size_t p = 0; p < asked.size(); ++p)
+        EXPECT_EQ(testing::key_mismatch(asked[p], answered[p]), "") << "place " << p;
+    const std::vector<std::string> lines = testing::lines_of(t2.text);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(display_columns(lines[2]), 3u * 25) << lines[2];
+    EXPECT_EQ(lines.size(), 2u + 34 * 2 - 1) << "33 lines of three and one of one";
+}
+
 struct RefusedMix {
     const char* row;
     Mix mix;

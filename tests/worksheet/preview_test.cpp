@@ -132,6 +132,7 @@ TEST(Preview, GradeTypesLineUpInColumnsAndNeverWrap) {
             ControlVariable var_chu0{0};
             const auto list = build_questions(*type, var_chu0, random);
             const std::string text = preview_text(*type, list, fifty);
+            EXPECT_LE(display_columns(text.substr(0, text.find('\n'))), 75u) << "the header";
             const std::size_t first_row = text.find('\n') + type->title_breaks;
             std::vector<int> shown = fifty ? fifty_mode_kept_problems() : std::vector<int>{};
             if (!fifty)

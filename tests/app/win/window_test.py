@@ -797,11 +797,28 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(self.wine.run_command("b_daying"))
         first, _, rest = c["t1"]["text"].partition("\r\n")
         self.assertEqual(first, confirmation("C:/数学题/10以内加法100题"))
+        # The line of the key (ticked in test_09) stays under the workbook's.
+        second, _, rest = rest.partition("\r\n")
+        self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案")
         # Without Excel or WPS in the prefix the printer says so, and what to
         # do on a second line; with a stand-in registered the job goes out.
         self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
 
-    def test_10a_a_second_page_button_writes_its_workbook_and_preview(self):
+    def test_10a_print_after_a_generation_that_saved_nothing(self):
+        # A folder where the workbook goes is not the program's to replace:
+        # nothing is saved, and the print button says why instead of printing.
+        in_the_way = self.wine.output / "10以内减法100题.xlsx"
+        in_the_way.mkdir()
+        try:
+            c = self.wine.controls(self.wine.run_command("b_in10_jian"))
+            self.assertTrue(c["t1"]["text"].startswith("生成失败："), c["t1"]["text"])
+            c = self.wine.controls(self.wine.run_command("b_daying"))
+            self.assertRegex(c["t1"]["text"],
+                             r"^上次生成没有保存成功：[^\r\n]*不是本程序的文件：请移走它后再点一次$")
+        finally:
+            in_the_way.rmdir()
+
+    def test_10b_a_second_page_button_writes_its_workbook_and_preview(self):
         title = "有余数的除法"
         WindowTest.files += [title + "100题.xlsx", title + "100题答案.xlsx"]
         self.wine.click("rdb1")
