@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/icon_data.hpp"
+#include "app/mix_editor.hpp"
 #include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/single_instance.hpp"
@@ -63,6 +64,12 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     auto window = std::make_unique<MainWindow>(state, collaborators);
     install_icon(*window);
     window->create_widgets();
+    // "编辑组合…" opens the editor; what it saves shows on the third page at once.
+    if (MixStore* store = collaborators.mix_store) {
+        window->set_mix_editor([&state, store](MainWindow& shown) {
+            if (edit_mixes(&shown, state.mixes, *store)) shown.refresh_mixes();
+        });
+    }
     // The teacher reads this before pressing anything; the about text would
     // push it out of the three lines the box shows, and the title bar still
     // carries the version.

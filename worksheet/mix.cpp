@@ -7,6 +7,12 @@
 
 namespace tovimo {
 
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 int mix_total(const Mix& mix) {
     int total = 0;
     for (const MixPart& part : mix.parts) total += part.count;
@@ -29,10 +35,14 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
         return "名称不能含 \\ / : * ? \" < > | 这些字符";
     if (name.front() == ' ' || name.back() == ' ') return "名称前后不能有空格";
     if (display_columns(name) > kMixNameColumns) return "名称太长：最多12个汉字或24个字母";
-    if (std::find(others.begin(), others.end(), name) != others.end())
-        return "已有同名的组合";
+    // Windows takes file names in either case as one: "Abc" would overwrite "abc".
+    const auto same = [name](std::string_view other) {
+        return std::equal(name.begin(), name.end(), other.begin(), other.end(),
+                          [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+    };
+    if (std::any_of(others.begin(), others.end(), same)) return "已有同名的组合";
     for (const ProblemType* type : catalogue::all_types()) {
-        if (type->sheet_title == name) return "不能与题型同名";
+        if (same(type->sheet_title)) return "不能与题型同名";
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/win/dpi.hpp"
+#include "app/win/mix_editor.hpp"
 #include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/win/single_instance_win.hpp"
@@ -596,6 +597,13 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
         MessageBoxW(nullptr, win::widen(win::system_message(GetLastError())).c_str(), title.c_str(),
                     MB_OK | MB_ICONERROR);
         return 1;
+    }
+    // "编辑组合…" opens the editor; what it saves shows on the third page at once.
+    if (MixStore* store = collaborators.mix_store) {
+        window.set_mix_editor([&state, store](MainWindow& shown) {
+            if (edit_mixes(shown.hwnd(), shown.ui_font(), state.mixes, *store))
+                shown.refresh_mixes();
+        });
     }
     // Read before anything is pressed; the about text would push it out of
     // the three lines the box shows, and the title bar keeps the version.

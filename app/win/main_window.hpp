@@ -64,6 +64,8 @@ class MainWindow {
 
     // The window, as the owner of a dialog; null before create().
     HWND hwnd() const { return hwnd_; }
+    // The controls' font at the window's scale, for a dialog drawn like them.
+    HFONT ui_font() const { return ui_font_; }
 
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
