@@ -1,6 +1,6 @@
 // Tovimo: arithmetic worksheets for primary-school pupils.
 #include "app/startup.hpp"
-#include "platform/office_printer.hpp"
+#include "platform/cups_printer.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     tovimo::tune_allocator();
     tovimo::XlsxSpreadsheet spreadsheet;
-    tovimo::OfficePrinter printer;
+    tovimo::CupsPrinter printer;
     tovimo::SystemRandomSource random;
     return tovimo::run_program(argc, argv, {spreadsheet, printer, random});
 }
