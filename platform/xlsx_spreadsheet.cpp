@@ -65,6 +65,17 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
                 if (error != LXW_NO_ERROR) return error;
             }
         }
+        if (sheet.page_setup) {
+            const PageSetup& setup = *sheet.page_setup;
+            worksheet_set_paper(ws, static_cast<uint8_t>(setup.paper));
+            if (setup.portrait) {
+                worksheet_set_portrait(ws);
+            } else {
+                worksheet_set_landscape(ws);
+            }
+            worksheet_fit_to_pages(ws, static_cast<uint16_t>(setup.pages_wide),
+                                   static_cast<uint16_t>(setup.pages_tall));
+        }
         for (std::size_t row = 0; row < sheet.rows.size(); ++row) {
             const std::vector<std::string>& cells = sheet.rows[row];
             for (std::size_t column = 0; column < cells.size(); ++column) {
@@ -328,6 +339,18 @@ Status XlsxSpreadsheet::set_row_height(SheetId id, std::string_view range, doubl
         return Status::failure("行高必须在 0 到 409 之间");
     }
     set_span(sheet->row_heights, cells->first.row, cells->last.row, height);
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::set_page_setup(SheetId id, const PageSetup& setup) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    // The file format's limits: paper numbers 0 to 255, up to 32767 pages.
+    if (setup.paper < 0 || setup.paper > 255 || setup.pages_wide < 0 || setup.pages_tall < 0 ||
+        setup.pages_wide > 32767 || setup.pages_tall > 32767) {
+        return Status::failure("无效的页面设置");
+    }
+    sheet->page_setup = setup;
     return Status::success();
 }
 

@@ -48,6 +48,7 @@ struct XlsxSheet {
     std::vector<SizeSpan> column_widths;         // in order, without overlaps; columns from 0
     std::vector<SizeSpan> row_heights;           // the same for rows
     std::vector<std::vector<std::string>> rows;  // rows[row][column]; empty text shows nothing
+    std::optional<PageSetup> page_setup;         // nothing: the application's default
 
     // What the cell shows: its text, or "" when nothing stands there.
     const std::string& text(CellRef cell) const;
@@ -80,6 +81,7 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status add_sheet(SheetId& added) override;
     Status set_column_width(SheetId sheet, std::string_view range, double width) override;
     Status set_row_height(SheetId sheet, std::string_view range, double height) override;
+    Status set_page_setup(SheetId sheet, const PageSetup& setup) override;
     Status write_row(SheetId sheet, std::string_view start,
                      const std::vector<std::string>& texts) override;
     Status write_column(SheetId sheet, std::string_view start,

@@ -104,6 +104,7 @@ class RefusingSpreadsheet : public SpreadsheetAutomation {
     Status add_sheet(SheetId&) override { return Status::success(); }
     Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
     Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
+    Status set_page_setup(SheetId, const PageSetup&) override { return ok(); }
     Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
         return ok();
     }

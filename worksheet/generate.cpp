@@ -1,10 +1,9 @@
 #include "worksheet/generate.hpp"
 
-#include <array>
-
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/preview.hpp"
+#include "worksheet/sheet_layout.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -33,17 +32,6 @@ class NameHeld {
   private:
     SpreadsheetAutomation& spreadsheet_;
 };
-
-std::vector<std::string> column_list(const std::vector<std::string>& all_questions, int first) {
-    // Each problem followed by an empty text, so problems stand on every second row.
-    std::vector<std::string> column;
-    column.reserve(50);
-    for (int k = 0; k < 25; ++k) {
-        column.push_back(all_questions[static_cast<std::size_t>(first + k)]);
-        column.emplace_back();
-    }
-    return column;
-}
 
 }  // namespace
 
@@ -80,28 +68,25 @@ std::string stale_key_line(std::string_view why) {
 
 namespace {
 
-// One sheet as write_sheet lays it out, with `texts` in the problems' cells
-// and `heading` in F1.
-Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const std::vector<std::string>& texts,
-                     std::string_view heading, const ProgramState& state) {
-    const std::array<std::vector<std::string>, 4> columns = {
-        column_list(texts, 0), column_list(texts, 25), column_list(texts, 50),
-        column_list(texts, 75)};
-    const std::vector<std::string> title = {"班级", "姓名", "学号",
-                                            "时间", "得分", std::string(heading)};
-    static constexpr std::array<std::string_view, 4> kColumnStarts = {"A3", "C3", "E3", "G3"};
-
+// One sheet on a newly added worksheet, its texts where the layout puts them.
+Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layout) {
     SpreadsheetAutomation::SheetId sheet = 0;
     if (auto s = spreadsheet.add_sheet(sheet); !s) return s;
     if (auto s = spreadsheet.set_column_width(sheet, "A1:G1", 9.5); !s) return s;
     if (auto s = spreadsheet.set_row_height(sheet, "A1:A51", 13.5); !s) return s;
-    if (auto s = spreadsheet.write_row(sheet, "A1", title); !s) return s;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (auto s = spreadsheet.write_column(sheet, kColumnStarts[i], columns[i]); !s) return s;
+    // One A4 page, whatever paper the printer takes by default.
+    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{}); !s) return s;
+    if (auto s = spreadsheet.write_row(sheet, kTitleStart.a1, layout.title); !s) return s;
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+        if (auto s = spreadsheet.write_column(sheet, kProblemColumnStarts[i].a1, layout.columns[i]);
+            !s) {
+            return s;
+        }
     }
-    if (state.var_chuti_50.get() != 0) {
-        if (auto s = spreadsheet.clear_range(sheet, "A29:G51"); !s) return s;
-        if (auto s = spreadsheet.clear_range(sheet, "E27:G27"); !s) return s;
+    if (layout.fifty) {
+        for (const LayoutRange& range : kFiftyModeClears) {
+            if (auto s = spreadsheet.clear_range(sheet, range.a1); !s) return s;
+        }
     }
     return Status::success();
 }
@@ -134,13 +119,15 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const ProblemTy
 Status write_sheet(SpreadsheetAutomation& spreadsheet,
                    const std::vector<std::string>& all_questions, const ProblemType& type,
                    const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, all_questions, type.sheet_title, state);
+    return lay_out_sheet(
+        spreadsheet, sheet_layout(all_questions, type.sheet_title, state.var_chuti_50.get() != 0));
 }
 
 Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
                           const std::vector<std::string>& answers, const ProblemType& type,
                           const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, answers, std::string(type.sheet_title) + "答案", state);
+    return lay_out_sheet(spreadsheet, sheet_layout(answers, std::string(type.sheet_title) + "答案",
+                                                   state.var_chuti_50.get() != 0));
 }
 
 Generated generate_workbook(const ProblemType& type, GenerateContext& context) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/sheet_layout.hpp"
+
 namespace tovimo {
 
 // A sheet as it stands on paper: every text with its place, face and size, so
@@ -29,5 +31,21 @@ struct PrintedPage {
     double height = kA4HeightPt;
     std::vector<PageText> texts;
 };
+
+// The geometry a spreadsheet program prints a sheet's workbook with: column i
+// (from 0) starts at 50.4 + 54·i pt, row r (from 1) at 54 + 13.5·(r − 1) pt.
+// A text is 11 pt, left-aligned at the bottom of its row: its baseline a
+// descender's depth (a quarter em) above the row's lower edge. A text runs on
+// over the empty cells to its right.
+inline constexpr double kPageLeftPt = 50.4;
+inline constexpr double kPageColumnPt = 54.0;
+inline constexpr double kPageTopPt = 54.0;
+inline constexpr double kPageRowPt = 13.5;
+inline constexpr double kPageTextSize = 11.0;
+inline constexpr double kPageDescentEm = 0.25;
+
+// The page of one laid-out sheet: every text the sheet shows, cut into runs
+// of one face, in the order of the cells (row by row, left to right).
+PrintedPage printed_page(const SheetLayout& layout);
 
 }  // namespace tovimo

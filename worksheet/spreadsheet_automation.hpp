@@ -9,6 +9,16 @@
 
 namespace tovimo {
 
+// How a worksheet prints: the paper by the spreadsheet's paper number (9 is
+// A4), the orientation, and the pages it is fitted to across and down. The
+// margins stay the application's own.
+struct PageSetup {
+    int paper = 9;
+    bool portrait = true;
+    int pages_wide = 1;
+    int pages_tall = 1;
+};
+
 // The spreadsheet application as the generate command drives it: one hidden
 // instance holding one workbook, changed a whole row, column or range at a time.
 // Cells and ranges are given in A1 notation ("A3", "A29:G51").
@@ -27,6 +37,8 @@ class SpreadsheetAutomation {
     virtual Status add_sheet(SheetId& added) = 0;
     virtual Status set_column_width(SheetId sheet, std::string_view range, double width) = 0;
     virtual Status set_row_height(SheetId sheet, std::string_view range, double height) = 0;
+    // How the sheet prints, whatever the printer's default paper.
+    virtual Status set_page_setup(SheetId sheet, const PageSetup& setup) = 0;
     // One text per cell, rightwards (a row) or downwards (a column) from `start`.
     virtual Status write_row(SheetId sheet, std::string_view start,
                              const std::vector<std::string>& texts) = 0;

@@ -3,6 +3,8 @@
     sheet   <name>                      in tab order
     active  <index of the active sheet>
     then for every sheet, after a line "in <name>":
+    page    <paper> <orientation> <fit across>x<down> <fit to page>  margins in inches:
+            margins <left> <right> <top> <bottom> <header> <footer>
     width   <column letter>  <width>    every column that has a width
     height  <row>  <height or default>  rows 1 to 53
     cell    <A1 name>  <type>  <text>   every cell that holds a value, row by row
@@ -23,6 +25,15 @@ def dump(path):
     print(f"active\t{book.index(book.active)}")
     for sheet in book.worksheets:
         print(f"in\t{sheet.title}")
+        setup = sheet.page_setup
+        fit = sheet.sheet_properties.pageSetUpPr
+        # An absent fitToWidth or fitToHeight means 1, the file format's default.
+        across = 1 if setup.fitToWidth is None else setup.fitToWidth
+        down = 1 if setup.fitToHeight is None else setup.fitToHeight
+        print(f"page\t{setup.paperSize}\t{setup.orientation}\t{across}x{down}"
+              f"\t{bool(fit is not None and fit.fitToPage)}")
+        m = sheet.page_margins
+        print(f"margins\t{m.left} {m.right} {m.top} {m.bottom} {m.header} {m.footer}")
         # A <col> element spans min..max; openpyxl keeps it under its first letter.
         widths = {}
         for dimension in sheet.column_dimensions.values():

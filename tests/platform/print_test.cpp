@@ -127,6 +127,9 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     Status set_row_height(SheetId sheet, std::string_view range, double height) override {
         return real_.set_row_height(sheet, range, height);
     }
+    Status set_page_setup(SheetId sheet, const PageSetup& setup) override {
+        return real_.set_page_setup(sheet, setup);
+    }
     Status write_row(SheetId sheet, std::string_view start,
                      const std::vector<std::string>& texts) override {
         find(sheet).header = texts;

@@ -71,6 +71,9 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status set_row_height(SheetId s, std::string_view r, double h) override {
         return inner.set_row_height(s, r, h);
     }
+    Status set_page_setup(SheetId s, const PageSetup& p) override {
+        return inner.set_page_setup(s, p);
+    }
     Status write_row(SheetId s, std::string_view c, const std::vector<std::string>& t) override {
         return inner.write_row(s, c, t);
     }

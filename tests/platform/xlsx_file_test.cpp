@@ -38,6 +38,10 @@ std::vector<std::string> expected_dump(const ProblemType& type,
     for (int tab = 0; tab < n; ++tab) {
         const auto& list = lists[static_cast<std::size_t>(n - 1 - tab)];
         lines.push_back("in\tSheet" + std::to_string(n + 1 - tab));
+        // One A4 page, portrait, whatever the printer's default paper; the
+        // application's default margins, which the printed page's geometry assumes.
+        lines.push_back("page\t9\tportrait\t1x1\tTrue");
+        lines.push_back("margins\t0.7 0.7 0.75 0.75 0.3 0.3");
         // A width of 9.5 characters is stored as 9.5 characters plus 5 pixels of
         // padding, in 1/256 of a 7-pixel character: 72 px / 7 = 10.28515625.
         // openpyxl reads back the stored number.

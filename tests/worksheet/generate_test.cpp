@@ -35,6 +35,8 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     Status set_row_height(SheetId s, std::string_view range, double h) override {
         return record("height " + std::to_string(s) + " " + std::string(range) + " " + num(h));
     }
+    // Not in the log: the workbook tests read the page setup back from the file.
+    Status set_page_setup(SheetId, const PageSetup&) override { return Status::success(); }
     Status write_row(SheetId s, std::string_view start,
                      const std::vector<std::string>& t) override {
         rows.push_back(t);

@@ -1,0 +1,122 @@
+// The PDF writer: pages of real sheets written to a file and read back by
+// poppler's tools.
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.hpp"
+#include "platform/pdf_document.hpp"
+#include "platform/pdf_test_support.hpp"
+#include "worksheet/sheet_layout.hpp"
+
+namespace tovimo::testing {
+namespace {
+
+class PdfFileTest : public TempHome {
+  protected:
+    // Pages of `sheets` fresh sheets of `key`, as a generation lays them out.
+    std::vector<PrintedPage> pages_of(std::string_view key, int sheets, bool fifty) {
+        const ProblemType* type = catalogue::find_type(key);
+        EXPECT_NE(type, nullptr);
+        std::vector<PrintedPage> pages;
+        for (const auto& problems : replay_lists(*type, sheets, 7)) {
+            pages.push_back(printed_page(sheet_layout(problems, type->sheet_title, fifty)));
+        }
+        return pages;
+    }
+    fs::path pdf_of(std::string_view stem_name) const {
+        return folder() / fs::path(std::u8string(stem_name.begin(), stem_name.end()) + u8".pdf");
+    }
+};
+
+TEST_F(PdfFileTest, PagesReadBackWithEveryWordInItsPlace) {
+    struct Case {
+        const char* name;
+        const char* key;
+        int sheets;
+        bool fifty;
+    };
+    for (const Case& c : {Case{"three sheets of 100", "in10_jia", 3, false},
+                          Case{"fifty-problem mode", "in100_tiankongti", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PrintedPage> pages = pages_of(c.key, c.sheets, c.fifty);
+        PdfDocument writer;
+        const Status saved = writer.save_pdf("C:/数学题/试卷", pages, {});
+        ASSERT_TRUE(saved.ok()) << saved.message();
+        const fs::path pdf = pdf_of("试卷");
+
+        const std::string info = run_command("pdfinfo " + shell_quoted(pdf.string())).output;
+        EXPECT_NE(info.find("Pages:           " + std::to_string(c.sheets) + "\n"),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+
+        const std::vector<PdfWord> words = pdf_words(pdf);
+        std::size_t next = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            for (const ExpectedWord& want : expected_words(pages[p])) {
+                ASSERT_LT(next, words.size()) << "missing " << want.text;
+                const PdfWord& got = words[next++];
+                EXPECT_EQ(got.page, static_cast<int>(p));
+                EXPECT_EQ(got.text, want.text);
+                EXPECT_NEAR(got.x, want.x, 2.0) << want.text;
+                EXPECT_NEAR(got.y_max, want.baseline + want.descent, 2.0) << want.text;
+            }
+        }
+        EXPECT_EQ(next, words.size()) << "words beyond the sheets' texts";
+    }
+}
+
+TEST_F(PdfFileTest, BothFacesAreEmbeddedAsSubsets) {
+    PdfDocument writer;
+    ASSERT_TRUE(writer.save_pdf("C:/数学题/试卷", pages_of("in10_jia", 1, false), {}).ok());
+    const std::string fonts =
+        run_command("pdffonts " + shell_quoted(pdf_of("试卷").string()) + " 2>/dev/null").output;
+    std::istringstream lines(fonts);
+    int embedded = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("CID TrueType") == std::string::npos) continue;
+        // "name type encoding emb sub uni": a subset's name has a six-letter tag.
+        EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
+        EXPECT_EQ(line[6], '+') << line;
+        ++embedded;
+    }
+    EXPECT_EQ(embedded, 2) << fonts;
+}
+
+TEST_F(PdfFileTest, AnEarlierFileIsReplacedWholeAndNothingIsLeftBeside) {
+    const fs::path pdf = pdf_of("试卷");
+    { std::ofstream(pdf) << "earlier"; }
+    PdfDocument writer;
+    bool ran_before = false;
+    ASSERT_TRUE(writer
+                    .save_pdf("C:/数学题/试卷", pages_of("in10_jia", 1, false),
+                              [&] {
+                                  ran_before = true;
+                                  EXPECT_EQ(file_bytes(pdf), "earlier");
+                              })
+                    .ok());
+    EXPECT_TRUE(ran_before);
+    EXPECT_TRUE(file_bytes(pdf).starts_with("%PDF-"));
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path());
+    EXPECT_EQ(names, std::vector<fs::path>{pdf});
+
+    ASSERT_TRUE(writer.remove_saved_pdf("C:/数学题/试卷").ok());
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(PdfFileTest, AnUnwritableFolderIsSaidAndTheEarlierFileStands) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    const fs::path pdf = pdf_of("试卷");
+    { std::ofstream(pdf) << "earlier"; }
+    fs::permissions(folder(), fs::perms::owner_write, fs::perm_options::remove);
+    PdfDocument writer;
+    const Status saved = writer.save_pdf("C:/数学题/试卷", pages_of("in10_jia", 1, false), {});
+    fs::permissions(folder(), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.message().starts_with("无法保存 ")) << saved.message();
+    EXPECT_NE(saved.message().find("试卷.pdf"), std::string::npos);
+    EXPECT_EQ(file_bytes(pdf), "earlier");
+}
+
+}  // namespace
+}  // namespace tovimo::testing
