@@ -19,6 +19,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/pdf_document.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -107,6 +108,23 @@ int space_for_print(const fs::path& folder) {
     ::close(fd);
     ::unlink(probe.c_str());
     return error;
+}
+
+// Writes the bytes as a new file: 0, or the system's error.
+int write_whole(const fs::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return error;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 // ---- the print service, with a bound on how long it may stay silent
@@ -272,7 +290,6 @@ PrintOutcome CupsPrinter::print(const PrintJob& job) {
     job_id_ = 0;
     auto refused = [](Status status) { return PrintOutcome{false, std::move(status), {}}; };
     if (stopped_.load()) return refused(Status::failure(std::string(kStopped)));
-    if (!options_.render) return refused(Status::failure("没有可用的 PDF 写入程序"));
 
     std::error_code ec;
     fs::path root = options_.temp_root.empty() ? fs::temp_directory_path(ec) : options_.temp_root;
@@ -287,14 +304,14 @@ PrintOutcome CupsPrinter::print(const PrintJob& job) {
     if (const int error = folder.make(root); error != 0) {
         return refused(temp_folder_failure(root, error));
     }
+    std::string bytes;
+    if (Status made = render(job.pages, bytes); !made) return refused(std::move(made));
     const fs::path pdf = folder.path() / "print.pdf";
-    if (const Status written = options_.render(job.pages, pdf); !written) {
-        // A full temporary folder shows up as any failure to write: look at
-        // the folder before passing on the writer's words.
-        if (const int error = space_for_print(folder.path()); error != 0) {
-            return refused(temp_folder_failure(root, error));
-        }
-        return refused(written);
+    if (const int error = write_whole(pdf, bytes); error != 0) {
+        // A file cut short by a full folder may fail with another error than
+        // ENOSPC, or only at close: look at the folder too.
+        const int space = space_for_print(folder.path());
+        return refused(temp_folder_failure(root, space != 0 ? space : error));
     }
 
     PrintOutcome outcome;
@@ -305,6 +322,16 @@ PrintOutcome CupsPrinter::print(const PrintJob& job) {
     outcome.printed = true;
     outcome.status = folder.remove();
     return outcome;
+}
+
+Status CupsPrinter::render(const std::vector<PrintedPage>& pages, std::string& bytes) {
+    if (options_.render) return options_.render(pages, bytes);
+    if (!fonts_) {
+        PageFonts fonts;
+        if (Status found = find_page_fonts(fonts); !found) return found;
+        fonts_ = fonts;
+    }
+    return render_pdf(pages, *fonts_, bytes);
 }
 
 Status CupsPrinter::submit(const fs::path& pdf, const std::string& title, std::string& note) {
@@ -353,9 +380,18 @@ Status CupsPrinter::submit(const fs::path& pdf, const std::string& title, std::s
     const std::string printer = dest->name;
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
     const bool paused = state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED;
-    // One job of the whole PDF, with the printer's default settings.
-    const int job = cupsPrintFile2(http, dest->name, pdf.c_str(), title.c_str(),
-                                   dest->num_options, dest->options);
+    // One job of the whole PDF, with the printer's default settings, on A4:
+    // a printer set to Letter would shrink the pages to fit.
+    cups_option_t* options = nullptr;
+    int option_count = 0;
+    for (int i = 0; i < dest->num_options; ++i) {
+        option_count = cupsAddOption(dest->options[i].name, dest->options[i].value,
+                                     option_count, &options);
+    }
+    option_count = cupsAddOption("media", "A4", option_count, &options);
+    const int job =
+        cupsPrintFile2(http, dest->name, pdf.c_str(), title.c_str(), option_count, options);
+    cupsFreeOptions(option_count, options);
     cupsFreeDests(1, dest);
     const bool gave_up = wait.gave_up;
     const ipp_status_t status = cupsLastError();

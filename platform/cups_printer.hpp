@@ -4,16 +4,17 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/daying.hpp"
+#include "platform/page_fonts.hpp"
 
 namespace tovimo {
 
-// Writes pages as one PDF at a file; a failure says why.
-using PdfRender =
-    std::function<Status(const std::vector<PrintedPage>& pages, const std::filesystem::path& file)>;
+// Makes the PDF of pages, in memory; a failure says why.
+using PdfRender = std::function<Status(const std::vector<PrintedPage>& pages, std::string& bytes)>;
 
 // Where CupsPrinter writes and how long it waits. The defaults are what the
 // program uses; tests point them elsewhere.
@@ -25,13 +26,14 @@ struct CupsPrinterOptions {
     std::filesystem::path temp_root;
     // The longest the print service may leave a request unanswered.
     std::chrono::milliseconds answer_timeout = std::chrono::seconds(15);
-    // How the pages become a PDF; unset: the program's PDF writer.
+    // How the pages become a PDF; unset: the PDF writer's, with the fonts
+    // the system has.
     PdfRender render;
 };
 
-// Prints pages through CUPS: they become one PDF, one A4 page per sheet, in a
-// private folder in the temporary folder, which goes to the CUPS destination
-// as one job with the printer's default settings. The folder is removed
+// Prints pages through CUPS: the PDF writer makes them one PDF, one A4 page per
+// sheet, written in a private folder in the temporary folder, which goes to the
+// CUPS destination as one job with the printer's default settings. The folder is removed
 // before print() returns.
 //
 // During a print, TERM, INT or HUP (where the program leaves them to end it)
@@ -61,9 +63,11 @@ class CupsPrinter final : public WorkbookPrinter {
     struct SignalWatch;
 
   private:
+    Status render(const std::vector<PrintedPage>& pages, std::string& bytes);
     Status submit(const std::filesystem::path& pdf, const std::string& title, std::string& note);
 
     CupsPrinterOptions options_;
+    std::optional<PageFonts> fonts_;  // looked up at the first print
     int job_id_ = 0;
     std::atomic<bool> stopped_{false};
 };

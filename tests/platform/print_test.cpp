@@ -38,6 +38,8 @@
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/printed_page.hpp"
+#include "worksheet/sheet_layout.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -167,6 +169,17 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     XlsxSpreadsheet real_;
 };
 
+// The page of a sheet the generation wrote, laid out as the generation lays
+// out its pages.
+PrintedPage page_of(const RecordingSpreadsheet::Sheet& sheet) {
+    SheetLayout layout;
+    layout.title = sheet.header;
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+        layout.columns[i] = sheet.columns.at(std::string(kProblemColumnStarts[i].a1));
+    }
+    return printed_page(layout);
+}
+
 std::string without_blanks(std::string text) {
     std::erase(text, ' ');
     return text;
@@ -288,9 +301,17 @@ class PrintTest : public ::testing::Test {
         FakeTextBox t2;
         SeededRandom random(seed_++);
         GenerateContext context{state_, t1, t2, spreadsheet, random};
+        state_.print_pages.clear();  // TODO(print): see below
         generate_workbook(type, context);
         EXPECT_EQ(t1.text, confirmation_line(workbook_path_stem(type, state_.tishu)));
-        return {spreadsheet.generated.rbegin(), spreadsheet.generated.rend()};
+        std::vector<RecordingSpreadsheet::Sheet> tabs(spreadsheet.generated.rbegin(),
+                                                      spreadsheet.generated.rend());
+        // TODO(print): the generation keeps its pages in the state; until it
+        // does, they are laid out here from what it wrote, in tab order.
+        if (state_.print_pages.empty()) {
+            for (const auto& sheet : tabs) state_.print_pages.push_back(page_of(sheet));
+        }
+        return tabs;
     }
 
     // One press of the print button; returns the job CUPS accepted, or 0.
@@ -751,19 +772,22 @@ class InterruptedPrint : public PrintTest, public ::testing::WithParamInterface<
 TEST_P(InterruptedPrint, LeavesNothingBehind) {
     const int signal = GetParam();
     generate(catalogue::in10_jia, 1);
-    const int silent = silent_print_service(root_ / "silent.sock");
+    const fs::path silent_socket = root_ / "silent.sock";
+    const int silent = silent_print_service(silent_socket);
+    cupsSetServer(nullptr);
 
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
         for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        // CUPS keeps its server per thread; a new thread takes it from here.
+        ::setenv("CUPS_SERVER", silent_socket.c_str(), 1);
         std::thread([this] {
             CupsPrinter printer(options_);
             daying(state_, t1_, printer);
         }).join();
         ::_exit(0);
     }
-    cupsSetServer(nullptr);
     // The PDF stands in the print's folder while it waits for the service.
     auto written = [this] {
         for (const auto& folder : files_in(temp_root_)) {
