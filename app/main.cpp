@@ -1,6 +1,7 @@
 // Tovimo: arithmetic worksheets for primary-school pupils.
 #include "app/startup.hpp"
 #include "platform/cups_printer.hpp"
+#include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     tovimo::XlsxSpreadsheet spreadsheet;
     tovimo::CupsPrinter printer;
     tovimo::SystemRandomSource random;
-    return tovimo::run_program(argc, argv, {spreadsheet, printer, random});
+    tovimo::PdfDocument pdf;
+    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &pdf});
 }

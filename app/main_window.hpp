@@ -27,6 +27,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
+    PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
 };
 
 // The program's one window, "windows", built from the widget table. Constructing

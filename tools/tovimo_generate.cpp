@@ -1,8 +1,8 @@
 // tovimo-generate: runs one problem-type button without the window, for
 // developers. Prints the status box, a line "----", then the preview box.
 // Exit status: 0 saved, 1 not saved (or the output could not be written),
-// 2 bad arguments, 3 the workbook saved but without its key (not saved, or a
-// key of earlier problems that could not be removed).
+// 2 bad arguments, 3 the workbook saved but without its key or a PDF asked for
+// (not saved, or a key or PDF of earlier problems that could not be removed).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "catalogue/catalogue.hpp"
-#include "worksheet/program_state.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
+#include "worksheet/program_state.hpp"
 #include "worksheet/text_box.hpp"
 
 namespace {
@@ -33,12 +34,13 @@ int usage(std::string_view problem) {
     std::cerr
         << "tovimo-generate: " << problem << "\n"
         << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] [--answers]"
-           " [--no-repeats]\n"
+           " [--no-repeats] [--pdf]\n"
         << "  --sheets N    sheets in the workbook: 1, 2, 3, 5, 10, 20, 30 or 40 (default 1)\n"
         << "  --allow-zero  operands may be 0 (unticks the exclude-zero flag)\n"
         << "  --fifty       50 problems a sheet instead of 100\n"
         << "  --answers     an answer key beside the workbook (ticks the answer-key box)\n"
         << "  --no-repeats  no problem twice on a sheet while its form has others (ticks 不重复)\n"
+        << "  --pdf         a PDF beside the workbook, and the key's (ticks 附PDF)\n"
         << "KEY is one of:";
     for (const ProblemType* type : catalogue::all_types()) std::cerr << ' ' << type->key;
     std::cerr << '\n';
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
     bool fifty = false;
     bool answers = false;
     bool no_repeats = false;
+    bool pdf = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--sheets") {
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
             answers = true;
         } else if (arg == "--no-repeats") {
             no_repeats = true;
+        } else if (arg == "--pdf") {
+            pdf = true;
         } else if (arg.starts_with("-")) {
             return usage("unknown option " + std::string(arg));
         } else if (type != nullptr) {
@@ -105,12 +110,14 @@ int main(int argc, char** argv) {
     }
     state.var_daan.set(answers ? 1 : 0);
     state.var_buchongfu.set(no_repeats ? 1 : 0);
+    state.var_pdf.set(pdf ? 1 : 0);
 
     StringTextBox t1;
     StringTextBox t2;
     XlsxSpreadsheet spreadsheet;
     SystemRandomSource random;
-    GenerateContext context{state, t1, t2, spreadsheet, random};
+    PdfDocument pdf_writer;
+    GenerateContext context{state, t1, t2, spreadsheet, random, &pdf_writer};
     const Generated generated = generate_workbook(*type, context);
 
     std::cout << t1.text << "\n----\n" << t2.text;

@@ -2,6 +2,7 @@
 
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
+#include "worksheet/generation_pdfs.hpp"
 #include "worksheet/preview.hpp"
 #include "worksheet/sheet_layout.hpp"
 #include "worksheet/text_fit.hpp"
@@ -152,6 +153,11 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     const std::vector<int> shown =
         state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
 
+    const std::string stem = workbook_path_stem(type, state.tishu);
+    const std::string key_stem = answer_key_path_stem(type, state.tishu);
+    GenerationPdfs pdfs(context.pdf, state.var_pdf.get() != 0, stem, key_stem);
+    const std::string key_heading = std::string(type.sheet_title) + "答案";
+
     std::vector<std::string> all_questions;
     std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
     for (int i = 0; i < sheets; ++i) {
@@ -159,14 +165,16 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
             build_problems(type, state.var_chu0, context.random, repeats, shown);
         all_questions = texts_of(problems);
         if (with_key) keys.push_back(answer_texts(problems));
-        if (auto s = write_sheet(spreadsheet, all_questions, type, state); !s) return fail(s);
+        // write_sheet's layout, kept for the sheet's page.
+        const SheetLayout layout =
+            sheet_layout(all_questions, type.sheet_title, state.var_chuti_50.get() != 0);
+        pdfs.add_sheet(layout, with_key ? &keys.back() : nullptr, key_heading);
+        if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
 
     render_preview(type, all_questions, state.var_chuti_50.get(), context.t2);
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
-    const std::string stem = workbook_path_stem(type, state.tishu);
-    const std::string key_stem = answer_key_path_stem(type, state.tishu);
     // Another generation of this name (another window, another program)
     // waits until both files are saved, so the pair that stands is one pair.
     if (auto s = spreadsheet.hold_name(stem); !s) return fail(s);
@@ -176,7 +184,10 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     // problems: it goes before the new workbook takes the old one's place, so
     // an interruption leaves no key rather than a wrong one.
     Status stale_key = Status::success();
-    const auto remove_stale_key = [&] { stale_key = spreadsheet.remove_saved(key_stem); };
+    const auto remove_stale_key = [&] {
+        stale_key = spreadsheet.remove_saved(key_stem);
+        pdfs.remove_stale();
+    };
     if (auto s = spreadsheet.save_as(stem, remove_stale_key); !s) return fail(s);
     if (auto s = spreadsheet.close_workbook(); !s) return fail(s);
     if (auto s = spreadsheet.quit(); !s) {
@@ -185,22 +196,31 @@ Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     }
 
     state.readyfor_print = stem;
+    state.print_pages = pdfs.problem_pages();
     context.t1.append(confirmation_line(stem));
+    pdfs.write();
 
     Generated generated = Generated::kWorkbook;
+    bool key_noted = false;
     if (with_key) {
         if (auto s = write_answer_workbook(spreadsheet, type, keys, state); !s) {
             context.t1.append(fitted(answer_key_failure_line(s.message()), s));
             generated = Generated::kWorkbookWithoutItsKey;
         } else {
-            context.t1.append(answer_key_line(key_stem));
-            return generated;  // the new key has taken the old one's place
+            const std::string note = pdfs.note_beside_key();
+            context.t1.append(answer_key_line(key_stem) + note);
+            key_noted = !note.empty();
+            stale_key = Status::success();  // the new key has taken the old one's place
         }
     }
     if (!stale_key) {
         context.t1.append(fitted(stale_key_line(stale_key.message()), stale_key));
         generated = Generated::kWorkbookWithoutItsKey;
     }
+    // A PDF asked for and not written, or one of earlier problems left, is
+    // missing beside the workbook as a key would be.
+    context.t1.append(pdfs.lines(key_noted));
+    if (!pdfs.complete()) generated = Generated::kWorkbookWithoutItsKey;
     return generated;
 }
 

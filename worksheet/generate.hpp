@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/pdf_writer.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
@@ -21,6 +22,8 @@ struct GenerateContext {
     TextBox& t2;
     SpreadsheetAutomation& spreadsheet;
     RandomSource& random;
+    // Writes the PDFs when var_pdf is on; none: an edition without PDFs.
+    PdfWriter* pdf = nullptr;
 };
 
 // "C:/数学题/" + sheet_title + tishu + "题": the name the workbook is saved under.
@@ -58,8 +61,8 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
 enum class Generated {
     kNothing,   // the workbook was not saved; earlier files stand as they were
     kWorkbook,  // the workbook, and its key when one was asked for
-    // The workbook, but not the key asked for, or beside a key of earlier
-    // problems that could not be removed.
+    // The workbook, but not the key or a PDF asked for, or beside a key or
+    // PDF of earlier problems that could not be removed.
     kWorkbookWithoutItsKey,
 };
 

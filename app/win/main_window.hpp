@@ -25,6 +25,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
+    PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
 };
 
 // The window property that is set while a command runs (tests wait on it).

@@ -291,6 +291,7 @@ void MainWindowTest::widget_table_data() {
     row("chuti_50", "QCheckBox", "50 题", {571, 50});
     row("daan", "QCheckBox", "附答案", {640, 50});
     row("buchongfu", "QCheckBox", "不重复", {710, 50});
+    row("pdf", "QCheckBox", "附PDF", {775, 50});
     for (const TypeButton& b : kTypeButtons) {
         row(b.name, "QPushButton", b.text, {b.x, b.y}, b.gray ? "gray" : "", b.gray ? "white" : "");
     }
@@ -339,9 +340,9 @@ void MainWindowTest::widget_table() {
 }
 
 void MainWindowTest::later_widgets_lie_on_top() {
-    QStringList expected = {"l",     "l2",    "l3",    "l5",       "t1",    "t2",
-                            "rdb1",  "rdb2",  "rdb3",  "rdb5",     "rdb10", "rdb20",
-                            "rdb30", "rdb40", "chu_0", "chuti_50", "daan",  "buchongfu"};
+    QStringList expected = {"l",     "l2",       "l3",   "l5",        "t1",    "t2",    "rdb1",
+                            "rdb2",  "rdb3",     "rdb5", "rdb10",     "rdb20", "rdb30", "rdb40",
+                            "chu_0", "chuti_50", "daan", "buchongfu", "pdf"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     expected << QStringLiteral("b_daying");
 
@@ -374,8 +375,9 @@ void MainWindowTest::sizes_count_characters_data() {
     QTest::addColumn<int>("columns");  // 0: fits its text
     QTest::addColumn<int>("lines");
 
-    for (const char* name : {"l", "l2", "l3", "l5", "rdb1", "rdb2", "rdb3", "rdb5", "rdb10",
-                             "rdb20", "rdb30", "rdb40", "chu_0", "chuti_50", "daan", "buchongfu"}) {
+    for (const char* name :
+         {"l", "l2", "l3", "l5", "rdb1", "rdb2", "rdb3", "rdb5", "rdb10", "rdb20", "rdb30", "rdb40",
+          "chu_0", "chuti_50", "daan", "buchongfu", "pdf"}) {
         QTest::newRow(name) << QString::fromLatin1(name) << 0 << 0;
     }
     for (const TypeButton& b : kTypeButtons) {
@@ -525,8 +527,9 @@ void MainWindowTest::window_size_follows_the_display_scale() {
 void MainWindowTest::row_of_choices_stays_clear() {
     // Each control of the row at y 50 ends before the next begins, and the last
     // before the preview heading, which stands lower but overlaps it in height.
-    const char* row[] = {"rdb1",  "rdb2", "rdb3",  "rdb5",     "rdb10", "rdb20",     "rdb30",
-                         "rdb40", "l3",   "chu_0", "chuti_50", "daan",  "buchongfu", "l5"};
+    const char* row[] = {"rdb1",     "rdb2",  "rdb3",      "rdb5", "rdb10",
+                         "rdb20",    "rdb30", "rdb40",     "l3",   "chu_0",
+                         "chuti_50", "daan",  "buchongfu", "pdf",  "l5"};
     for (std::size_t i = 0; i + 1 < std::size(row); ++i) {
         const QRect left = widget(row[i])->geometry();
         const QRect right = widget(row[i + 1])->geometry();
@@ -699,9 +702,10 @@ void MainWindowTest::controls_and_variables_never_disagree() {
     state_->var_chuti_50.set(0);
     QVERIFY(!widget<QCheckBox>("chuti_50")->isChecked());
 
-    // The two boxes that only set their variable, for the next generation.
+    // The boxes that only set their variable, for the next generation.
     for (auto [name, variable] :
-         {std::pair{"daan", &state_->var_daan}, std::pair{"buchongfu", &state_->var_buchongfu}}) {
+         {std::pair{"daan", &state_->var_daan}, std::pair{"buchongfu", &state_->var_buchongfu},
+          std::pair{"pdf", &state_->var_pdf}}) {
         QCOMPARE(variable->get(), 0);
         QVERIFY(!widget<QCheckBox>(name)->isChecked());
         click(name);

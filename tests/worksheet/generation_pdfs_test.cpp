@@ -1,0 +1,194 @@
+// The PDFs of a generation: written once the workbook stands, in print order,
+// PDFs of earlier problems removed before the new workbook replaces the old,
+// and what t1 and the result say when one is missing.
+#include "worksheet/generation_pdfs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "catalogue/catalogue.hpp"
+#include "fakes.hpp"
+#include "worksheet/generate.hpp"
+
+namespace tovimo {
+namespace {
+
+using testing::FakeTextBox;
+using testing::SeededRandom;
+
+using Log = std::vector<std::string>;
+
+// A spreadsheet that does everything asked and logs saves and removals.
+class SavingSpreadsheet : public SpreadsheetAutomation {
+  public:
+    explicit SavingSpreadsheet(Log& log) : log_(log) {}
+    Status start_instance() override { return ok(); }
+    Status add_sheet(SheetId& added) override {
+        added = ++sheets_;
+        return ok();
+    }
+    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
+    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
+    Status set_page_setup(SheetId, const PageSetup&) override { return ok(); }
+    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
+        return ok();
+    }
+    Status write_column(SheetId, std::string_view start,
+                        const std::vector<std::string>& t) override {
+        if (start == "A3") first_problems.push_back(t.at(0));
+        return ok();
+    }
+    Status clear_range(SheetId, std::string_view) override { return ok(); }
+    Status delete_sheet(std::string_view) override { return ok(); }
+    Status save_as(std::string_view stem, const BeforeReplacing& before) override {
+        log_.push_back("save " + std::string(stem));
+        if (before) before();
+        return ok();
+    }
+    Status close_workbook() override { return ok(); }
+    Status quit() override { return ok(); }
+    Status remove_saved(std::string_view) override { return ok(); }
+    Status hold_name(std::string_view) override { return ok(); }
+    void release_name() override {}
+
+    std::vector<std::string> first_problems;  // A3 of each sheet, in the order generated
+
+  private:
+    static Status ok() { return Status::success(); }
+    Log& log_;
+    int sheets_ = 1;
+};
+
+class FakePdfWriter : public PdfWriter {
+  public:
+    explicit FakePdfWriter(Log& log) : log_(log) {}
+    Status save_pdf(std::string_view stem, const std::vector<PrintedPage>& pages,
+                    const BeforeReplacing&) override {
+        log_.push_back("pdf " + std::string(stem) + " " + std::to_string(pages.size()));
+        saved[std::string(stem)] = pages;
+        if (stem == fail_save) {
+            const std::string file = "/home/t/数学题/" + std::string(stem.substr(std::string_view("C:/数学题/").size())) + ".pdf";
+            return Status::failure("无法保存 " + file + "：磁盘已满", file);
+        }
+        return Status::success();
+    }
+    Status remove_saved_pdf(std::string_view stem) override {
+        log_.push_back("remove pdf " + std::string(stem));
+        if (stem == fail_remove) return Status::failure("无法删除 " + std::string(stem) + ".pdf");
+        return Status::success();
+    }
+
+    std::map<std::string, std::vector<PrintedPage>> saved;
+    std::string fail_save;
+    std::string fail_remove;
+
+  private:
+    Log& log_;
+};
+
+const std::string kStem = "C:/数学题/10以内加法100题";
+const std::string kKeyStem = "C:/数学题/10以内加法100题答案";
+
+class GenerationPdfsTest : public ::testing::Test {
+  protected:
+    Generated run(int sheets) {
+        state.var.set(sheets);
+        GenerateContext context{state, t1, t2, spreadsheet, random, &writer};
+        return generate_workbook(catalogue::in10_jia, context);
+    }
+    std::string first_text_at(const PrintedPage& page, double baseline) {
+        for (const PageText& t : page.texts) {
+            if (t.x == kPageLeftPt && std::abs(t.baseline - baseline) < 1e-9) return t.text;
+        }
+        return "";
+    }
+
+    Log log;
+    ProgramState state;
+    FakeTextBox t1, t2;
+    SavingSpreadsheet spreadsheet{log};
+    SeededRandom random{3u};
+    FakePdfWriter writer{log};
+};
+
+TEST_F(GenerationPdfsTest, TickedThePdfFollowsTheWorkbookWithOnePagePerSheetInPrintOrder) {
+    state.var_pdf.set(1);
+    EXPECT_EQ(run(3), Generated::kWorkbook);
+    // Earlier PDFs go as the new workbook takes the old one's place.
+    EXPECT_EQ(log, (Log{"save " + kStem, "remove pdf " + kStem, "remove pdf " + kKeyStem,
+                        "pdf " + kStem + " 3"}));
+    EXPECT_EQ(t1.text, confirmation_line(kStem) + "\n已生成PDF " + kStem + ".pdf");
+    // The first page is the last sheet generated, the leftmost tab.
+    const auto& pages = writer.saved.at(kStem);
+    const double a3 = kPageTopPt + 3 * kPageRowPt - kPageDescentEm * kPageTextSize;
+    ASSERT_EQ(spreadsheet.first_problems.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first_text_at(pages[i], a3), spreadsheet.first_problems[2 - i]);
+    }
+    EXPECT_EQ(state.print_pages.size(), 3u) << "the printer prints the same pages";
+}
+
+TEST_F(GenerationPdfsTest, UntickedNoPdfIsWrittenButThePagesAreKeptForThePrint) {
+    EXPECT_EQ(run(2), Generated::kWorkbook);
+    EXPECT_EQ(log, (Log{"save " + kStem, "remove pdf " + kStem, "remove pdf " + kKeyStem}));
+    EXPECT_EQ(t1.text, confirmation_line(kStem));
+    EXPECT_EQ(state.print_pages.size(), 2u);
+}
+
+TEST_F(GenerationPdfsTest, WithTheKeyBothPdfsAreSaidOnTheKeysLine) {
+    state.var_pdf.set(1);
+    state.var_daan.set(1);
+    EXPECT_EQ(run(2), Generated::kWorkbook);
+    EXPECT_EQ(writer.saved.at(kKeyStem).size(), 2u);
+    EXPECT_EQ(t1.text, confirmation_line(kStem) + "\n已生成答案 " + kKeyStem + "，并附PDF");
+    // The key's pages stand under the key's heading ("10" and "以内加法答案").
+    const auto& heading = writer.saved.at(kKeyStem)[0].texts;
+    EXPECT_TRUE(std::any_of(heading.begin(), heading.end(),
+                            [](const PageText& t) { return t.text == "以内加法答案"; }));
+}
+
+TEST_F(GenerationPdfsTest, AMissingPdfIsNamedAndTheWorkbookStands) {
+    struct Case {
+        const char* name;
+        bool key;
+        std::string fail_save;
+        std::string fail_remove;
+        bool ticked;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"problems' PDF not saved", false, kStem, "", true,
+         "\nPDF生成失败：无法保存 /home/t/数学题/10以内加法100题.pdf：磁盘已满"},
+        {"key's PDF not saved", true, kKeyStem, "", true,
+         "\n已生成答案 " + kKeyStem +
+             "\n答案PDF生成失败：无法保存 /home/t/数学题/10以内加法100题答案.pdf：磁盘已满"},
+        {"an earlier PDF stays, unticked", false, "", kStem, false,
+         "\n旧PDF与新题目不符，但未能删除：无法删除 " + kStem + ".pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        writer.saved.clear();
+        state.readyfor_print.clear();
+        writer.fail_save = c.fail_save;
+        writer.fail_remove = c.fail_remove;
+        state.var_daan.set(c.key ? 1 : 0);
+        state.var_pdf.set(c.ticked ? 1 : 0);
+        EXPECT_EQ(run(1), Generated::kWorkbookWithoutItsKey);
+        EXPECT_EQ(state.readyfor_print, kStem);
+        EXPECT_EQ(t1.text, confirmation_line(kStem) + c.line);
+    }
+}
+
+TEST_F(GenerationPdfsTest, AnEarlierPdfThatCouldNotBeRemovedButWasReplacedIsNoLoss) {
+    state.var_pdf.set(1);
+    writer.fail_remove = kStem;
+    EXPECT_EQ(run(1), Generated::kWorkbook);
+    EXPECT_EQ(t1.text, confirmation_line(kStem) + "\n已生成PDF " + kStem + ".pdf");
+}
+
+}  // namespace
+}  // namespace tovimo

@@ -1,0 +1,83 @@
+#include "worksheet/generation_pdfs.hpp"
+
+#include <algorithm>
+
+#include "worksheet/text_fit.hpp"
+
+namespace tovimo {
+
+namespace {
+
+// A line of t1 fitted into the box by shortening the file it is about.
+std::string fitted_line(std::string_view line, const Status& why) {
+    std::string result = "\n";
+    result += fit_line(line, why.subject());
+    return result;
+}
+
+}  // namespace
+
+GenerationPdfs::GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem,
+                               std::string key_stem)
+    : writer_(writer),
+      wanted_(wanted && writer != nullptr),
+      stem_(std::move(stem)),
+      key_stem_(std::move(key_stem)) {}
+
+void GenerationPdfs::add_sheet(const SheetLayout& problems, const std::vector<std::string>* answers,
+                               std::string_view key_heading) {
+    // Each sheet goes before the one generated before it, as in the workbook.
+    pages_.insert(pages_.begin(), printed_page(problems));
+    if (wanted_ && answers != nullptr) {
+        with_key_ = true;
+        key_pages_.insert(key_pages_.begin(),
+                          printed_page(sheet_layout(*answers, key_heading, problems.fifty)));
+    }
+}
+
+void GenerationPdfs::remove_stale() {
+    if (writer_ == nullptr) return;
+    stale_ = writer_->remove_saved_pdf(stem_);
+    stale_key_ = writer_->remove_saved_pdf(key_stem_);
+}
+
+void GenerationPdfs::write() {
+    if (!wanted_) return;
+    written_ = true;
+    saved_ = writer_->save_pdf(stem_, pages_, {});
+    if (with_key_) key_saved_ = writer_->save_pdf(key_stem_, key_pages_, {});
+}
+
+bool GenerationPdfs::problems_replaced() const { return written_ && saved_.ok(); }
+
+bool GenerationPdfs::key_replaced() const { return written_ && with_key_ && key_saved_.ok(); }
+
+bool GenerationPdfs::complete() const {
+    return saved_.ok() && key_saved_.ok() && (stale_.ok() || problems_replaced()) &&
+           (stale_key_.ok() || key_replaced());
+}
+
+std::string GenerationPdfs::note_beside_key() const {
+    return written_ && complete() ? "，并附PDF" : "";
+}
+
+std::string GenerationPdfs::lines(bool noted_beside_key) const {
+    std::string result;
+    if (!saved_) {
+        const std::string also = key_saved_ ? "" : "（答案PDF也未生成）";
+        result += fitted_line("PDF生成失败：" + saved_.message() + also, saved_);
+    } else if (!key_saved_) {
+        result += fitted_line("答案PDF生成失败：" + key_saved_.message(), key_saved_);
+    } else if (written_ && !noted_beside_key) {
+        result += "\n已生成PDF " + pdf_file_text(stem_);
+        if (with_key_) result += " 及答案PDF";
+    }
+    // The first PDF of earlier problems still standing.
+    const Status& stale = !stale_ && !problems_replaced()  ? stale_
+                          : !stale_key_ && !key_replaced() ? stale_key_
+                                                           : Status::success();
+    if (!stale) result += fitted_line("旧PDF与新题目不符，但未能删除：" + stale.message(), stale);
+    return result;
+}
+
+}  // namespace tovimo
