@@ -38,8 +38,6 @@
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -169,17 +167,6 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     XlsxSpreadsheet real_;
 };
 
-// The page of a sheet the generation wrote, laid out as the generation lays
-// out its pages.
-PrintedPage page_of(const RecordingSpreadsheet::Sheet& sheet) {
-    SheetLayout layout;
-    layout.title = sheet.header;
-    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-        layout.columns[i] = sheet.columns.at(std::string(kProblemColumnStarts[i].a1));
-    }
-    return printed_page(layout);
-}
-
 std::string without_blanks(std::string text) {
     std::erase(text, ' ');
     return text;
@@ -301,17 +288,10 @@ class PrintTest : public ::testing::Test {
         FakeTextBox t2;
         SeededRandom random(seed_++);
         GenerateContext context{state_, t1, t2, spreadsheet, random};
-        state_.print_pages.clear();  // TODO(print): see below
         generate_workbook(type, context);
         EXPECT_EQ(t1.text, confirmation_line(workbook_path_stem(type, state_.tishu)));
-        std::vector<RecordingSpreadsheet::Sheet> tabs(spreadsheet.generated.rbegin(),
-                                                      spreadsheet.generated.rend());
-        // TODO(print): the generation keeps its pages in the state; until it
-        // does, they are laid out here from what it wrote, in tab order.
-        if (state_.print_pages.empty()) {
-            for (const auto& sheet : tabs) state_.print_pages.push_back(page_of(sheet));
-        }
-        return tabs;
+        EXPECT_EQ(state_.print_pages.size(), spreadsheet.generated.size());
+        return {spreadsheet.generated.rbegin(), spreadsheet.generated.rend()};
     }
 
     // One press of the print button; returns the job CUPS accepted, or 0.
