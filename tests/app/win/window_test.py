@@ -696,9 +696,11 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(self.wine.run_command("b_daying"))
         first, _, rest = c["t1"]["text"].partition("\r\n")
         self.assertEqual(first, confirmation("C:/数学题/10以内加法100题"))
-        # Without Excel or WPS in the prefix the printer says so, and what to
-        # do on a second line; with a stand-in registered the job goes out.
-        self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
+        # Without Excel or WPS in the prefix the pages go straight to the
+        # printer, or the print says why not (no printer in the prefix); the
+        # line after the printing line says which way it printed.
+        self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|"
+                               r"文件打印中...（每一张题目都不一样）\r\n[^\r\n]+)$")
 
     def test_11_closing_while_a_command_runs_waits_for_its_end(self):
         name = "100以内连续减法100题.xlsx"

@@ -150,5 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryRow{"NoMargin", {72, 72, 0, 0}}),
     [](const ::testing::TestParamInfo<GeometryRow>& info) { return std::string(info.param.name); });
 
+// Two pages on the default printer, for real: run by print_through_wine.sh,
+// whose prefix's default printer is the queue of the tests' private CUPS
+// scheduler; that script reads the printed document back.
+TEST(GdiPrinter, PrintsOnTheDefaultPrinter) {
+    if (GetEnvironmentVariableW(L"TOVIMO_WINE_PRINT", nullptr, 0) == 0) {
+        GTEST_SKIP() << "run by print_through_wine.sh";
+    }
+    std::vector<PrintedPage> pages = {sample_page(), sample_page()};
+    pages[1].texts.back().text = "99 + 0 = ";
+    std::string printer;
+
+    const Status status = print_pages_gdi(pages, "100以内加法100题", printer);
+
+    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(printer, "tovimo-pdf");
+}
+
 }  // namespace
 }  // namespace tovimo
