@@ -225,8 +225,7 @@ class PrintFolder {
         hold_ending_signals(tidy_up_prints);
         for (auto& watch : g_watches) {
             int expected = CupsPrinter::SignalWatch::kFree;
-            if (watch.state.compare_exchange_strong(expected,
-                                                    CupsPrinter::SignalWatch::kTaken)) {
+            if (watch.state.compare_exchange_strong(expected, CupsPrinter::SignalWatch::kTaken)) {
                 watch.ready.store(false);
                 watch_ = &watch;
                 break;
@@ -385,8 +384,8 @@ Status CupsPrinter::submit(const fs::path& pdf, const std::string& title, std::s
     cups_option_t* options = nullptr;
     int option_count = 0;
     for (int i = 0; i < dest->num_options; ++i) {
-        option_count = cupsAddOption(dest->options[i].name, dest->options[i].value,
-                                     option_count, &options);
+        option_count =
+            cupsAddOption(dest->options[i].name, dest->options[i].value, option_count, &options);
     }
     option_count = cupsAddOption("media", "A4", option_count, &options);
     const int job =

@@ -13,8 +13,7 @@
 #include <zlib.h>
 
 extern "C" int deflateInit2_(z_streamp stream, int level, int method, int window_bits,
-                             int memory_level, int strategy, const char* version,
-                             int stream_size) {
+                             int memory_level, int strategy, const char* version, int stream_size) {
     using Init = int (*)(z_streamp, int, int, int, int, int, const char*, int);
     static const auto zlib_own = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit2_"));
     if (zlib_own == nullptr) return Z_VERSION_ERROR;

@@ -102,8 +102,8 @@ bool draw_page(HDC dc, const PrintedPage& page, const DeviceGeometry& geometry,
         }
         if (font == nullptr) {
             const bool chinese = text.face == PageFace::chinese;
-            Font made = make_font(chinese ? faces.chinese : faces.latin, text.size,
-                                  geometry.dpi_y, chinese ? GB2312_CHARSET : ANSI_CHARSET);
+            Font made = make_font(chinese ? faces.chinese : faces.latin, text.size, geometry.dpi_y,
+                                  chinese ? GB2312_CHARSET : ANSI_CHARSET);
             if (!made) return false;
             font = made.get();
             fonts.push_back({text.face, text.size, std::move(made)});
@@ -151,7 +151,8 @@ Status print_pages_gdi(const std::vector<PrintedPage>& pages, const std::string&
     if (!set) return Status::failure("无法设置打印机的纸张（A4）");
 
     HDC dc = CreateDCW(L"WINSPOOL", name.c_str(), nullptr, mode);
-    if (dc == nullptr) return Status::failure(printer_failure("无法使用默认打印机", GetLastError()));
+    if (dc == nullptr)
+        return Status::failure(printer_failure("无法使用默认打印机", GetLastError()));
     const std::wstring document = win::widen(title);
     DOCINFOW info{};
     info.cbSize = sizeof info;

@@ -2,6 +2,10 @@
 // its text, colours and size, the defaults after start-up, and what the
 // controls do when they are clicked.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -39,10 +43,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include "app/startup.hpp"
 #include "platform/cups_printer.hpp"
 #include "platform/output_folder.hpp"
@@ -63,8 +63,8 @@ class RecordingPrinter : public WorkbookPrinter {
   public:
     PrintOutcome print(const PrintJob& job) override {
         steps << QStringLiteral("print");
-        opened = QString::fromUtf8(job.path_stem.data(),
-                                   static_cast<qsizetype>(job.path_stem.size()));
+        opened =
+            QString::fromUtf8(job.path_stem.data(), static_cast<qsizetype>(job.path_stem.size()));
         pages = job.pages.size();
         const QCursor* cursor = QApplication::overrideCursor();
         if (cursor == nullptr || cursor->shape() != Qt::WaitCursor) busy_throughout = false;

@@ -123,19 +123,18 @@ TEST_P(DayingOutcome, ShowsWhatThePrinterSaid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, DayingOutcome,
-    ::testing::Values(
-        OutcomeRow{"Refused",
-                   {false, Status::failure("没有默认打印机"), "ignored"},
-                   "\n打印失败：没有默认打印机"},
-        OutcomeRow{"RefusedWithWhatToDo",
-                   {false, Status::failure("找不到 WPS\n请安装"), {}},
-                   "\n打印失败：找不到 WPS\n请安装"},
-        OutcomeRow{"PrintedWithANote",
-                   {true, Status::success(), "打印机 P 已暂停"},
-                   kPrinting + "\n打印机 P 已暂停"},
-        OutcomeRow{"TidyUpFailedAfterPrinting",
-                   {true, Status::failure("无法删除临时文件"), {}},
-                   kPrinting + "\n打印后清理失败：无法删除临时文件"}),
+    ::testing::Values(OutcomeRow{"Refused",
+                                 {false, Status::failure("没有默认打印机"), "ignored"},
+                                 "\n打印失败：没有默认打印机"},
+                      OutcomeRow{"RefusedWithWhatToDo",
+                                 {false, Status::failure("找不到 WPS\n请安装"), {}},
+                                 "\n打印失败：找不到 WPS\n请安装"},
+                      OutcomeRow{"PrintedWithANote",
+                                 {true, Status::success(), "打印机 P 已暂停"},
+                                 kPrinting + "\n打印机 P 已暂停"},
+                      OutcomeRow{"TidyUpFailedAfterPrinting",
+                                 {true, Status::failure("无法删除临时文件"), {}},
+                                 kPrinting + "\n打印后清理失败：无法删除临时文件"}),
     [](const ::testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -442,18 +442,18 @@ TEST_P(WorkbookGone, TheSavedGenerationIsPrintedStill) {
 
 INSTANTIATE_TEST_SUITE_P(
     Workbook, WorkbookGone,
-    ::testing::Values(
-        WorkbookGoneRow{"Removed", [](const fs::path& file) { ASSERT_TRUE(fs::remove(file)); }},
-        WorkbookGoneRow{"FifoInItsPlace",
-                        [](const fs::path& file) {
-                            ASSERT_TRUE(fs::remove(file));
-                            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-                        }},
-        WorkbookGoneRow{"FolderInItsPlace",
-                        [](const fs::path& file) {
-                            ASSERT_TRUE(fs::remove(file));
-                            ASSERT_TRUE(fs::create_directory(file));
-                        }}),
+    ::testing::Values(WorkbookGoneRow{"Removed",
+                                      [](const fs::path& file) { ASSERT_TRUE(fs::remove(file)); }},
+                      WorkbookGoneRow{"FifoInItsPlace",
+                                      [](const fs::path& file) {
+                                          ASSERT_TRUE(fs::remove(file));
+                                          ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                                      }},
+                      WorkbookGoneRow{"FolderInItsPlace",
+                                      [](const fs::path& file) {
+                                          ASSERT_TRUE(fs::remove(file));
+                                          ASSERT_TRUE(fs::create_directory(file));
+                                      }}),
     [](const ::testing::TestParamInfo<WorkbookGoneRow>& info) {
         return std::string(info.param.name);
     });
@@ -571,10 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureRow{"TemporaryFolderMissing",
                    [](PrintTest& f) { f.options_.temp_root = f.temp_root_ / "gone"; },
-                   "无法使用临时文件夹 TEMP/gone（",
-                   false,
-                   false,
-                   "No such file or directory"},
+                   "无法使用临时文件夹 TEMP/gone（", false, false, "No such file or directory"},
         FailureRow{"TemporaryFolderFull",
                    [](PrintTest& f) {
                        const fs::path top = mount_temp_folder(f, "size=64k,mode=0700");
@@ -583,17 +580,11 @@ INSTANTIATE_TEST_SUITE_P(
                        while (fill.write(block.data(), block.size())) {
                        }
                    },
-                   "临时文件夹 TEMP 空间不足（",
-                   false,
-                   true,
-                   "No space left on device"},
+                   "临时文件夹 TEMP 空间不足（", false, true, "No space left on device"},
         FailureRow{"TemporaryFolderTooSmallForThePdf",
                    // Room for the folder, not for the PDF with its fonts.
                    [](PrintTest& f) { mount_temp_folder(f, "size=32k,mode=0700"); },
-                   "临时文件夹 TEMP 空间不足（",
-                   false,
-                   true,
-                   "No space left on device"},
+                   "临时文件夹 TEMP 空间不足（", false, true, "No space left on device"},
         FailureRow{"TemporaryFolderReadOnly",
                    [](PrintTest& f) {
                        if (::geteuid() == 0) {
@@ -650,10 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
                        f.options_.temp_root = f.temp_root_ / std::string(60, 'x') /
                                               "临时文件夹的名字很长很长" / "last-folder";
                    },
-                   "无法使用临时文件夹 ",
-                   false,
-                   false,
-                   "No such file or directory",
+                   "无法使用临时文件夹 ", false, false, "No such file or directory",
                    "/last-folder（No such file or directory）"},
         FailureRow{"LongPrinterNameMissing",
                    [](PrintTest& f) { f.options_.destination = "tovimo-" + std::string(63, 'p'); },

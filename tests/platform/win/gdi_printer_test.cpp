@@ -143,12 +143,13 @@ TEST_P(GdiPage, DrawsEveryTextAtItsPlaceInItsFace) {
     EXPECT_NEAR(first->x, 50.4, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, GdiPage,
-    ::testing::Values(GeometryRow{"LaserAt600Dpi", {600, 600, 100, 100}},
-                      GeometryRow{"InkjetAt300By600Dpi", {300, 600, 36, 71}},
-                      GeometryRow{"NoMargin", {72, 72, 0, 0}}),
-    [](const ::testing::TestParamInfo<GeometryRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, GdiPage,
+                         ::testing::Values(GeometryRow{"LaserAt600Dpi", {600, 600, 100, 100}},
+                                           GeometryRow{"InkjetAt300By600Dpi", {300, 600, 36, 71}},
+                                           GeometryRow{"NoMargin", {72, 72, 0, 0}}),
+                         [](const ::testing::TestParamInfo<GeometryRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Two pages on the default printer, for real: run by print_through_wine.sh,
 // whose prefix's default printer is the queue of the tests' private CUPS
