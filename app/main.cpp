@@ -1,7 +1,7 @@
 // Tovimo: arithmetic worksheets for primary-school pupils.
 #include "app/startup.hpp"
+#include "platform/cups_printer.hpp"
 #include "platform/mix_store_file.hpp"
-#include "platform/office_printer.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     tovimo::tune_allocator();
     tovimo::XlsxSpreadsheet spreadsheet;
-    tovimo::OfficePrinter printer;
+    tovimo::CupsPrinter printer;
     tovimo::SystemRandomSource random;
     tovimo::PdfDocument pdf;
     tovimo::MixStoreFile mixes(tovimo::mixes_file());

@@ -1,24 +1,43 @@
 #!/usr/bin/env bash
 # The 40-sheet in100_lianjia generation as a whole process, beside the same
-# command inside one process (bench_workbook's BM_Command) plus a bare process
-# start (/bin/true). Medians of RUNS runs, each process started the same way
-# (fork and exec from one Python process). Two figures each: wall time, and
-# CPU time (user + system), which a busy machine disturbs far less; wall time
-# also holds the waits for the disk (the save syncs file and folder).
+# generation built from an earlier commit (BASE, built in a temporary folder
+# from `git archive`), the same command inside one process (bench_workbook's
+# BM_Command) and a bare process start (/bin/true). The two builds run in
+# turn, so that a busy machine disturbs both alike. Medians of RUNS runs, each
+# process started the same way (fork and exec from one Python process). Two
+# figures each: wall time, and CPU time (user + system), which a busy machine
+# disturbs far less; wall time also holds the waits for the disk (the save
+# syncs file and folder). Ends with the ratio of CPU times, this build over
+# BASE, and whether it is cut by a quarter.
 #
-# Usage: bench/whole_process.sh [BUILD_DIR] [RUNS]   (defaults: build/release, 20)
+# Usage: bench/whole_process.sh [BUILD_DIR] [RUNS] [BASE]
+#        (defaults: build/release, 20, f651e48)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 runs="${2:-20}"
+base="${3:-f651e48}"
 tool="$build/tools/tovimo-generate"
 bench="$build/bench/bench_workbook"
 for program in "$tool" "$bench"; do
   [ -x "$program" ] || { echo "whole_process.sh: $program is not built" >&2; exit 1; }
 done
 
-home="$(mktemp -d "${TMPDIR:-/tmp}/tovimo-whole-XXXXXX")"
-trap 'rm -rf "$home"' EXIT
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tovimo-whole-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+home="$scratch/home"
+mkdir -p "$home" "$scratch/base-src"
+
+# The earlier commit, built as a release build the same way.
+git archive "$base" | tar -x -C "$scratch/base-src"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$scratch/base-src" -B "$scratch/base-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "${launcher[@]}" >"$scratch/base-configure.log" 2>&1 ||
+  { cat "$scratch/base-configure.log" >&2; exit 1; }
+cmake --build "$scratch/base-build" --target tovimo-generate >"$scratch/base-build.log" 2>&1 ||
+  { tail -30 "$scratch/base-build.log" >&2; exit 1; }
+base_tool="$scratch/base-build/tools/tovimo-generate"
 
 # The command in one process: medians of BM_Command over as many repetitions,
 # "wall cpu" in ms.
@@ -28,11 +47,11 @@ in_process="$(HOME="$home" "$bench" --benchmark_filter='^BM_Command$' \
   awk -F, '$1 == "\"BM_Command_median\"" && $5 == "ms" {print $3, $4}')"
 [ -n "$in_process" ] || { echo "whole_process.sh: no BM_Command figure" >&2; exit 1; }
 
-HOME="$home" python3 - "$tool" "$runs" $in_process <<'PY'
+HOME="$home" python3 - "$tool" "$base_tool" "$base" "$runs" $in_process <<'PY'
 import os, statistics, subprocess, sys, time
 
-tool, runs = sys.argv[1], int(sys.argv[2])
-in_wall, in_cpu = float(sys.argv[3]), float(sys.argv[4])
+tool, base_tool, base, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+in_wall, in_cpu = float(sys.argv[5]), float(sys.argv[6])
 
 def one_run(argv):
     start = time.perf_counter()
@@ -43,24 +62,33 @@ def one_run(argv):
         sys.exit(f"whole_process.sh: {argv[0]} failed ({status})")
     return wall, (usage.ru_utime + usage.ru_stime) * 1000
 
-def medians(argv):
-    one_run(argv)  # warms the page cache
-    runs_done = [one_run(argv) for _ in range(runs)]
-    return (statistics.median(r[0] for r in runs_done),
-            statistics.median(r[1] for r in runs_done))
+def medians_in_turn(commands):
+    for argv in commands:
+        one_run(argv)  # warms the page cache
+    done = [[] for _ in commands]
+    for _ in range(runs):
+        for i, argv in enumerate(commands):
+            done[i].append(one_run(argv))
+    return [(statistics.median(r[0] for r in d), statistics.median(r[1] for r in d))
+            for d in done]
 
-whole = medians([tool, "in100_lianjia", "--sheets", "40"])
-bare = medians(["/bin/true"])
+arguments = ["in100_lianjia", "--sheets", "40"]
+whole, earlier, bare = medians_in_turn([[tool] + arguments, [base_tool] + arguments,
+                                        ["/bin/true"]])
 in_process = (in_wall, in_cpu)
 print(f"medians of {runs} runs, ms                     wall      cpu")
 rows = [("whole process (tovimo-generate ... --sheets 40)", whole),
+        (f"the same, built from {base}", earlier),
         ("in-process command (BM_Command)", in_process),
         ("bare process start (/bin/true)", bare)]
 for name, (wall, cpu) in rows:
     print(f"{name:<47} {wall:7.1f}  {cpu:7.1f}")
 for i, kind in enumerate(("wall", "cpu")):
-    base = in_process[i] + bare[i]
-    ratio = whole[i] / base
+    base_time = in_process[i] + bare[i]
+    ratio = whole[i] / base_time
     print(f"{kind}: whole / (in-process + bare start) = {ratio:.2f} "
           f"({'within' if ratio <= 1.5 else 'over'} 1.5)")
+ratio = whole[1] / earlier[1]
+print(f"cpu: this build / {base} = {ratio:.2f} "
+      f"({'cut by a quarter or more' if ratio <= 0.75 else 'not cut by a quarter'})")
 PY

@@ -22,39 +22,22 @@ void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
         t1.append(unsaved_print_line(state.save_failure));
         return;
     }
-    if (state.readyfor_print.empty()) {
+    // The pages are those of the last generation that was saved; the workbook
+    // file itself may be gone since.
+    if (state.readyfor_print.empty() || state.print_pages.empty()) {
         t1.append(kHint);
         return;
     }
     t1.append(state.saved_lines.empty() ? confirmation_line(state.readyfor_print)
                                         : state.saved_lines);
-
-    // Only the first failure is shown; the cleanup after it still runs so that
-    // no office process or temporary file outlives the command.
-    bool failed = false;
-    bool printed = false;
-    auto report = [&](const Status& status) {
-        if (status.ok() || failed) return;
-        failed = true;
-        t1.append(std::string(printed ? kTidyUpPrefix : kFailurePrefix) + status.message());
-    };
-
-    report(printer.start_application());
-    if (!failed) {
-        report(printer.open_workbook(state.readyfor_print));
-        if (!failed) {
-            report(printer.print_out());
-            if (!failed) {
-                printed = true;
-                t1.append(kPrinting);
-                if (const std::string note = printer.print_note(); !note.empty()) {
-                    t1.append("\n" + note);
-                }
-            }
-            report(printer.close_workbook());
-        }
+    const PrintOutcome outcome = printer.print({state.readyfor_print, state.print_pages});
+    if (!outcome.printed) {
+        t1.append(std::string(kFailurePrefix) + outcome.status.message());
+        return;
     }
-    report(printer.quit());
+    t1.append(kPrinting);
+    if (!outcome.note.empty()) t1.append("\n" + outcome.note);
+    if (!outcome.status.ok()) t1.append(std::string(kTidyUpPrefix) + outcome.status.message());
 }
 
 }  // namespace tovimo

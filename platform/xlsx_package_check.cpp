@@ -51,10 +51,9 @@ bool read_whole(const std::string& path, std::vector<unsigned char>& data) {
 // The part's bytes as the entry stores them, inflated.
 bool inflate_part(const unsigned char* stored, std::size_t stored_size, unsigned method,
                   std::size_t size, std::string& out) {
-    out.assign(size, '\0');
     if (method == 0) {
         if (stored_size != size) return false;
-        if (size > 0) std::memcpy(out.data(), stored, size);
+        out.assign(reinterpret_cast<const char*>(stored), size);
         return true;
     }
     if (method != Z_DEFLATED) return false;
@@ -62,16 +61,16 @@ bool inflate_part(const unsigned char* stored, std::size_t stored_size, unsigned
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     stream.next_in = const_cast<unsigned char*>(stored);
     stream.avail_in = static_cast<uInt>(stored_size);
-    // One byte more than recorded, so a part longer than its entry shows.
-    std::string room(size + 1, '\0');
-    stream.next_out = reinterpret_cast<unsigned char*>(room.data());
-    stream.avail_out = static_cast<uInt>(room.size());
+    // Straight into `out`, whose room the parts before left it: one byte
+    // more than recorded, so a part longer than its entry shows.
+    out.resize(size + 1);
+    stream.next_out = reinterpret_cast<unsigned char*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
     const int result = inflate(&stream, Z_FINISH);
     const bool whole = result == Z_STREAM_END && stream.total_out == size && stream.avail_in == 0;
     inflateEnd(&stream);
-    if (!whole) return false;
-    out.assign(room.data(), size);
-    return true;
+    out.resize(size);
+    return whole;
 }
 
 // An XML part is whole when it closes the element it opened first.

@@ -17,8 +17,8 @@ packages=(
   nlohmann-json3-dev
   # the window
   qt6-base-dev fonts-wqy-microhei xvfb xauth
-  # printing through the office suite and CUPS
-  libreoffice-calc-nogui fonts-crosextra-carlito cups cups-client cups-bsd
+  # printing through CUPS, in the fonts the pages are set in
+  fonts-crosextra-carlito cups cups-client cups-bsd
   printer-driver-cups-pdf libcups2-dev poppler-utils
   # the Windows edition: cross compiler, zlib for libxlsxwriter, the installer,
   # and Wine on a virtual screen to test it

@@ -92,9 +92,8 @@ for path in usr/bin/tovimo "usr/share/applications/$app_id.desktop" \
   [ -f "$root/$path" ] || fail "/$path not in the package"
 done
 [ -z "$(find "$root" -name 'tovimo-generate*')" ] || fail "the developer tool is in the package"
-grep -qx "Recommends: libreoffice-calc-nogui | libreoffice-calc, cups, fonts-wqy-microhei | fonts-noto-cjk, fonts-crosextra-carlito" \
-  <<<"$control" || fail "Recommends line differs"
-for lib in libqt6widgets6 libxlsxwriter libcups2; do
+grep -qx "Recommends: cups" <<<"$control" || fail "Recommends line differs"
+for lib in fonts-wqy-microhei fonts-crosextra-carlito libqt6widgets6 libxlsxwriter libcups2; do
   grep -q "^Depends:.*$lib" <<<"$control" || fail "Depends lacks $lib (shlibdeps)"
 done
 # Each theme icon is a PNG of its folder's size.

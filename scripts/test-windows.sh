@@ -13,6 +13,10 @@ bash scripts/build.sh windows
 . scripts/wine-prefix.sh
 wine_scratch_begin
 wine_screen_start
+# Wine finds its printers through CUPS: none at all here, so that no test
+# prints on the machine's printers (the printing test brings a scheduler of
+# its own).
+export CUPS_SERVER="$WINE_SCRATCH/no-print-service.sock"
 echo "test-windows: making a Wine prefix in $WINE_SCRATCH/prefix"
 wine_prefix_make "$WINE_SCRATCH/prefix"
 

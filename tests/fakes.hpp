@@ -125,14 +125,12 @@ class RefusingSpreadsheet : public SpreadsheetAutomation {
     static Status ok() { return Status::success(); }
 };
 
-// A printer with no application: the print command ends at its first step.
+// A printer that prints nothing: the print command says why and ends.
 class RefusingPrinter : public WorkbookPrinter {
   public:
-    Status start_application() override { return Status::failure("no spreadsheet here"); }
-    Status open_workbook(std::string_view) override { return Status::success(); }
-    Status print_out() override { return Status::success(); }
-    Status close_workbook() override { return Status::success(); }
-    Status quit() override { return Status::success(); }
+    PrintOutcome print(const PrintJob&) override {
+        return {false, Status::failure("no printer here"), {}};
+    }
 };
 
 }  // namespace tovimo::testing

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/gdi_printer.hpp"
 #include "platform/win/win_text.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 
@@ -437,8 +439,46 @@ struct ComPrinter::Session {
     }
 };
 
-ComPrinter::ComPrinter(std::chrono::milliseconds step_limit)
-    : session_(std::make_unique<Session>()), apartment_(std::make_unique<Apartment>(step_limit)) {}
+ComPrinter::ComPrinter(std::chrono::milliseconds step_limit, PagesPrinter fallback)
+    : fallback_(fallback ? std::move(fallback) : PagesPrinter(print_pages_gdi)),
+      session_(std::make_unique<Session>()),
+      apartment_(std::make_unique<Apartment>(step_limit)) {}
+
+PrintOutcome ComPrinter::print(const PrintJob& job) {
+    // The first failure is the one shown; the tidy-up after it still runs so
+    // that no instance we started outlives the print.
+    PrintOutcome outcome;
+    Status started = start_application();
+    if (!started) {
+        (void)quit();
+        return print_without_program(job, started.message() == kNothingInstalled);
+    }
+    if (Status opened = open_workbook(job.path_stem); !opened) {
+        (void)quit();
+        return print_without_program(job, false);
+    }
+    outcome.status = print_out();
+    outcome.printed = outcome.status.ok();
+    Status closed = close_workbook();
+    Status quitted = quit();
+    if (!outcome.printed) return outcome;
+    outcome.status = !closed.ok() ? closed : quitted;
+    outcome.note = "已由 " + shown_ + " 打印";
+    return outcome;
+}
+
+PrintOutcome ComPrinter::print_without_program(const PrintJob& job, bool none_installed) {
+    std::string printer;
+    // The document's name in the printer's queue: the workbook's.
+    const std::string title(job.path_stem.substr(job.path_stem.find_last_of('/') + 1));
+    if (Status status = fallback_(job.pages, title, printer); !status) {
+        return {false, std::move(status), {}};
+    }
+    const std::string why = none_installed ? "找不到 WPS 或 Office" : "WPS 或 Office 没能打印";
+    const std::string before = why + "，已由本程序直接打印到打印机 ";
+    const int room = static_cast<int>(kStatusColumns) - columns_of(before);
+    return {true, Status::success(), before + fit_columns(printer, std::max(room, 16))};
+}
 
 ComPrinter::~ComPrinter() {
     apartment_->run([this] {
@@ -473,6 +513,7 @@ Status ComPrinter::start_application() {
                 if (SUCCEEDED(hr) && object) {
                     s.application.reset(object);
                     s.name = win::narrow(program.prog_id);
+                    shown_ = program.shown;
                     break;
                 }
             }
@@ -503,7 +544,10 @@ Status ComPrinter::start_application() {
                     first_failure =
                         failed("无法启动 " + win::narrow(program->prog_id), failure_of(hr));
                 }
-                if (s.application) s.name = win::narrow(program->prog_id);
+                if (s.application) {
+                    s.name = win::narrow(program->prog_id);
+                    shown_ = program->shown;
+                }
             }
         }
 

@@ -1,12 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/daying.hpp"
 
 namespace tovimo {
+
+// How the pages print when no spreadsheet program can: on the default
+// printer, whose name it gives.
+using PagesPrinter = std::function<Status(const std::vector<PrintedPage>& pages,
+                                          const std::string& title, std::string& printer)>;
 
 // Prints a saved workbook through the spreadsheet program installed on the PC,
 // Microsoft Excel or the WPS spreadsheet, by COM automation with late binding
@@ -28,21 +36,34 @@ namespace tovimo {
 // `step_limit` fails, and the instance we started, which hangs, is ended.
 // quit(), and failing that the destructor, quits the instance and releases
 // every object.
+//
+// When no spreadsheet program can be started, or it fails before it prints
+// (it cannot open the workbook, which may have been removed since), the pages
+// print without it through `fallback` (GDI, print_pages_gdi). The outcome's
+// note says which way it printed.
 class ComPrinter final : public WorkbookPrinter {
   public:
-    explicit ComPrinter(std::chrono::milliseconds step_limit = std::chrono::minutes(2));
+    explicit ComPrinter(std::chrono::milliseconds step_limit = std::chrono::minutes(2),
+                        PagesPrinter fallback = {});
     ~ComPrinter() override;
     ComPrinter(const ComPrinter&) = delete;
     ComPrinter& operator=(const ComPrinter&) = delete;
 
-    Status start_application() override;
-    // Opens path_stem + ".xlsx", the file the workbook writer saved.
-    Status open_workbook(std::string_view path_stem) override;
-    Status print_out() override;
-    Status close_workbook() override;
-    Status quit() override;
+    PrintOutcome print(const PrintJob& job) override;
 
   private:
+    Status start_application();
+    // Opens path_stem + ".xlsx", the file the workbook writer saved.
+    Status open_workbook(std::string_view path_stem);
+    Status print_out();
+    Status close_workbook();
+    Status quit();
+    // The pages through the fallback, after the program could not print them.
+    PrintOutcome print_without_program(const PrintJob& job, bool none_installed);
+
+    PagesPrinter fallback_;
+    std::string shown_;  // the program that printed, as a teacher knows it
+
     class Apartment;
     struct Session;
     std::unique_ptr<Session> session_;      // touched on the apartment's thread only

@@ -2,11 +2,14 @@
 // its text, colours and size, the defaults after start-up, and what the
 // controls do when they are clicked.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
@@ -34,13 +37,14 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/startup.hpp"
-#include "platform/office_printer.hpp"
+#include "platform/cups_printer.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -53,36 +57,28 @@ namespace {
 const QString kConfirmationHead = QStringLiteral("已生成文件 ");
 const QString kConfirmationTail = QStringLiteral(" (保存在C盘数学题文件夹内)");
 
-// A printer that records what it was asked to do and what the mouse cursor
-// looked like meanwhile; one step can be made to fail.
+// A printer that records what it was asked to print and what the mouse
+// cursor looked like meanwhile; it can be made to refuse.
 class RecordingPrinter : public WorkbookPrinter {
   public:
-    Status start_application() override { return step("start"); }
-    Status open_workbook(std::string_view path_stem) override {
-        opened = QString::fromUtf8(path_stem.data(), static_cast<qsizetype>(path_stem.size()));
-        return step("open");
-    }
-    Status print_out() override {
+    PrintOutcome print(const PrintJob& job) override {
+        steps << QStringLiteral("print");
+        opened =
+            QString::fromUtf8(job.path_stem.data(), static_cast<qsizetype>(job.path_stem.size()));
+        pages = job.pages.size();
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor == nullptr || cursor->shape() != Qt::WaitCursor) busy_throughout = false;
         while (hold_print) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return step("print");
+        if (refuse) return {false, Status::failure("打印机不在"), {}};
+        return {true, Status::success(), {}};
     }
-    Status close_workbook() override { return step("close"); }
-    Status quit() override { return step("quit"); }
 
     QStringList steps;
     QString opened;
-    QString failing_step;
+    std::size_t pages = 0;
+    bool refuse = false;
     bool busy_throughout = true;
-    std::atomic<bool> hold_print = false;  // print_out waits while this is set
-
-  private:
-    Status step(const char* name) {
-        steps << QLatin1String(name);
-        const QCursor* cursor = QApplication::overrideCursor();
-        if (cursor == nullptr || cursor->shape() != Qt::WaitCursor) busy_throughout = false;
-        if (failing_step == QLatin1String(name)) return Status::failure("打印机不在");
-        return Status::success();
-    }
+    std::atomic<bool> hold_print = false;  // print waits while this is set
 };
 
 // The 34 type buttons in creation order: name, text, x, y, and whether it is
@@ -280,7 +276,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<XlsxSpreadsheet> spreadsheet_;
     std::unique_ptr<RecordingPrinter> printer_;
-    std::unique_ptr<OfficePrinter> office_printer_;  // for the window of one test
+    std::unique_ptr<CupsPrinter> cups_printer_;  // for the window of one test
     std::unique_ptr<SystemRandomSource> random_;
     std::unique_ptr<MainWindow> window_;
 };
@@ -304,7 +300,7 @@ void MainWindowTest::init() {
 
 void MainWindowTest::cleanup() {
     window_.reset();  // before the state its controls observe
-    office_printer_.reset();
+    cups_printer_.reset();
     state_.reset();
     QDir::setCurrent(QDir::tempPath());
     working_folder_.reset();
@@ -959,42 +955,42 @@ void MainWindowTest::controls_and_variables_never_disagree() {
 
 void MainWindowTest::print_button_data() {
     QTest::addColumn<bool>("generate_first");
-    QTest::addColumn<QString>("failing_step");
+    QTest::addColumn<bool>("refuse");
     QTest::addColumn<bool>("printing_line");
 
-    QTest::newRow("before any generation: the hint only") << false << QString() << false;
-    QTest::newRow("after a generation: printed") << true << QString() << true;
-    QTest::newRow("office suite missing") << true << QStringLiteral("start") << false;
-    QTest::newRow("printer refuses") << true << QStringLiteral("print") << false;
+    QTest::newRow("before any generation: the hint only") << false << false << false;
+    QTest::newRow("after a generation: printed") << true << false << true;
+    QTest::newRow("printer refuses") << true << true << false;
 }
 
 // The print button runs the print command on the window's state and status
 // box, under a busy cursor that is restored however the command ends.
 void MainWindowTest::print_button() {
     QFETCH(bool, generate_first);
-    QFETCH(QString, failing_step);
+    QFETCH(bool, refuse);
     QFETCH(bool, printing_line);
 
     const QString stem = QStringLiteral("C:/数学题/10以内减法100题");
     if (generate_first) click("b_in10_jian");
-    printer_->failing_step = failing_step;
+    printer_->refuse = refuse;
     click("b_daying");
 
-    QVERIFY2(printer_->busy_throughout, "the busy cursor shows while the office suite works");
+    QVERIFY2(printer_->busy_throughout, "the busy cursor shows while the printer works");
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     if (!generate_first) {
         QVERIFY(printer_->steps.isEmpty());
         QCOMPARE(t1(), QStringLiteral("请先点击题目按钮，待文件生成后再点打印按钮!!!"));
         return;
     }
-    QVERIFY(!printer_->steps.isEmpty());
-    if (failing_step != QLatin1String("start")) QCOMPARE(printer_->opened, stem);
+    QCOMPARE(printer_->steps, QStringList{QStringLiteral("print")});
+    QCOMPARE(printer_->opened, stem);
+    QCOMPARE(printer_->pages, std::size_t{1});
     QVERIFY(t1().startsWith(kConfirmationHead + stem + kConfirmationTail));
     QCOMPARE(t1().endsWith(QStringLiteral("\n文件打印中...（每一张题目都不一样）")), printing_line);
     QCOMPARE(QString::fromStdString(state_->readyfor_print), stem);
 }
 
-// While the office suite works the window keeps handling events (it paints
+// While the printer works the window keeps handling events (it paints
 // and its timers run), but clicks and keys made meanwhile are dropped, not
 // run afterwards: an impatient second press prints once.
 void MainWindowTest::input_during_a_command_is_dropped() {
@@ -1002,7 +998,7 @@ void MainWindowTest::input_during_a_command_is_dropped() {
     printer_->hold_print = true;
     QTest::mouseClick(widget("b_daying"), Qt::LeftButton);
     QVERIFY(window_->busy());
-    QTRY_VERIFY(printer_->steps.contains(QStringLiteral("open")));
+    QTRY_VERIFY(printer_->steps.contains(QStringLiteral("print")));
 
     int ticks = 0;
     QTimer timer;
@@ -1023,7 +1019,7 @@ void MainWindowTest::input_during_a_command_is_dropped() {
     QVERIFY(finished.wait(60000));
     QTest::qWait(100);  // anything queued would run now
     QVERIFY(!window_->busy());
-    QCOMPARE(printer_->steps, (QStringList{"start", "open", "print", "close", "quit"}));
+    QCOMPARE(printer_->steps, QStringList{QStringLiteral("print")});
     QCOMPARE(state_->var.get(), 1);
     QCOMPARE(state_->var_chu0.get(), 1);
     QCOMPARE(state_->var_chuti_50.get(), 0);
@@ -1038,48 +1034,40 @@ void MainWindowTest::input_during_a_command_is_dropped() {
     QCOMPARE(printer_->steps.count(QStringLiteral("print")), 2);
 }
 
-// Command lines of running processes that hold `marker`.
-QStringList processes_with(const QString& marker) {
-    QStringList found;
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        QFile cmdline(it.next() + QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly)) continue;
-        const QString text = QString::fromUtf8(cmdline.readAll()).replace(QChar(0), QChar(' '));
-        if (text.contains(marker)) found << text;
-    }
-    return found;
-}
-
-// Closing the window while the office suite hangs ends the print at once:
-// the office suite's whole group is stopped, its folders are removed, and the
-// window closes within a few seconds.
+// Closing the window while the print service does not answer ends the print
+// at once: the print's folder is removed and the window closes within a few
+// seconds, long before the print would give up on the service.
 void MainWindowTest::closing_during_a_hung_print_ends_it() {
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
-    const QString mark =
-        QStringLiteral("tovimo-window-hung-%1").arg(QCoreApplication::applicationPid());
-    const QString started = scratch.filePath(QStringLiteral("started"));
-    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("bin")));
     QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("t")));
-    QFile script(scratch.filePath(QStringLiteral("bin/soffice")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/bash\n"
-                                "(exec -a %1-helper sleep 300) &\n"
-                                "touch '%2'\n"
-                                "exec -a %1-office sleep 300\n")
-                     .arg(mark, started)
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A print service that takes the connection and never answers.
+    const QByteArray socket_path = QFile::encodeName(scratch.filePath(QStringLiteral("s.sock")));
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(silent >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(static_cast<std::size_t>(socket_path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.constData(), socket_path.size());
+    QCOMPARE(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(silent, 8), 0);
+    const QByteArray old_server = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", socket_path);
+    auto restore_server = qScopeGuard([&] {
+        ::close(silent);
+        if (old_server.isNull()) {
+            qunsetenv("CUPS_SERVER");
+        } else {
+            qputenv("CUPS_SERVER", old_server);
+        }
+    });
 
-    OfficePrinterOptions options;
-    options.search_path = scratch.filePath(QStringLiteral("bin")).toStdString();
+    CupsPrinterOptions options;
     options.temp_root = scratch.filePath(QStringLiteral("t")).toStdString();
-    options.timeout = std::chrono::seconds(30);
+    options.answer_timeout = std::chrono::seconds(60);
     window_.reset();
-    office_printer_ = std::make_unique<OfficePrinter>(options);
-    window_ = build_window(*state_, {*spreadsheet_, *office_printer_, *random_});
+    cups_printer_ = std::make_unique<CupsPrinter>(options);
+    window_ = build_window(*state_, {*spreadsheet_, *cups_printer_, *random_});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     const bool quit_on_close = QApplication::quitOnLastWindowClosed();
@@ -1089,7 +1077,7 @@ void MainWindowTest::closing_during_a_hung_print_ends_it() {
 
     click("b_in10_jian");
     QTest::mouseClick(widget("b_daying"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+    QTest::qWait(500);  // the PDF is written, the print waits for the service
     QVERIFY(window_->busy());
 
     QElapsedTimer closing;
@@ -1099,7 +1087,7 @@ void MainWindowTest::closing_during_a_hung_print_ends_it() {
     QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
 
     QVERIFY(!window_->busy());
-    QTRY_COMPARE_WITH_TIMEOUT(processes_with(mark), QStringList(), 30000);
+    QVERIFY(t1().contains(QStringLiteral("打印失败：打印已停止")));
     QCOMPARE(QDir(scratch.filePath(QStringLiteral("t")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());

@@ -102,11 +102,9 @@ void check_texts_fit(QDialog& dialog) {
 // A printer never asked for here.
 class UnusedPrinter : public WorkbookPrinter {
   public:
-    Status start_application() override { return Status::failure("unused"); }
-    Status open_workbook(std::string_view) override { return Status::failure("unused"); }
-    Status print_out() override { return Status::failure("unused"); }
-    Status close_workbook() override { return Status::failure("unused"); }
-    Status quit() override { return Status::failure("unused"); }
+    PrintOutcome print(const PrintJob&) override {
+        return {false, Status::failure("unused"), {}};
+    }
 };
 
 // Runs `act` on the modal widget once one shows; a modal widget still open
@@ -378,7 +376,7 @@ void MixEditorTest::a_mix_made_in_the_window_is_saved_pressed_and_written() {
     SystemRandomSource random;
     MixStoreFile store(mixes_file());
     std::unique_ptr<MainWindow> window =
-        build_window(state, {spreadsheet, printer, random, &store});
+        build_window(state, {spreadsheet, printer, random, nullptr, &store});
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("yemian3")), Qt::LeftButton);

@@ -42,11 +42,9 @@ namespace {
 
 class UnusedPrinter : public WorkbookPrinter {
   public:
-    Status start_application() override { return Status::failure("not in this test"); }
-    Status open_workbook(std::string_view) override { return Status::success(); }
-    Status print_out() override { return Status::success(); }
-    Status close_workbook() override { return Status::success(); }
-    Status quit() override { return Status::success(); }
+    PrintOutcome print(const PrintJob&) override {
+        return {false, Status::failure("not in this test"), {}};
+    }
 };
 
 template <class T>

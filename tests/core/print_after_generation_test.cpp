@@ -59,18 +59,11 @@ class QuietSpreadsheet : public SpreadsheetAutomation {
 
 class CountingPrinter : public WorkbookPrinter {
   public:
-    Status start_application() override { return step(); }
-    Status open_workbook(std::string_view) override { return step(); }
-    Status print_out() override { return step(); }
-    Status close_workbook() override { return step(); }
-    Status quit() override { return step(); }
-    int steps = 0;
-
-  private:
-    Status step() {
+    PrintOutcome print(const PrintJob&) override {
         ++steps;
-        return Status::success();
+        return {true, Status::success(), {}};
     }
+    int steps = 0;
 };
 
 class PrintAfterGeneration : public ::testing::Test {

@@ -27,7 +27,8 @@ ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
 socket="$link/cups.sock"
 export CUPS_SERVER="$socket"
 
-answering() { lpstat -r 2>/dev/null | grep -q 'scheduler is running'; }
+# lpstat's words are matched: in English, whatever the caller's locale.
+answering() { LC_ALL=C lpstat -r 2>/dev/null | grep -q 'scheduler is running'; }
 
 add_queue() {
   local dir

@@ -1,7 +1,8 @@
-// The print command with the real parts: workbooks written by the workbook
-// writer, the installed office suite, and a CUPS scheduler of the tests' own
-// (print_scheduler.sh, started by CTest) whose PDF queue keeps every job's
-// document in a known folder. The machine's own printers are never touched.
+// The print command with the real parts: generations saved by the workbook
+// writer, their pages written as PDF by the PDF writer, and a CUPS scheduler of
+// the tests' own (print_scheduler.sh, started by CTest) whose PDF queue keeps
+// every job's document in a known folder. The machine's own printers are never
+// touched.
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -33,10 +34,9 @@
 #include "catalogue/catalogue.hpp"
 #include "core/daying.hpp"
 #include "fakes.hpp"
-#include "platform/office_printer.hpp"
+#include "platform/cups_printer.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
-#include "running_processes.hpp"
 #include "worksheet/generate.hpp"
 
 namespace fs = std::filesystem;
@@ -87,35 +87,6 @@ void run_or_fail(const std::vector<std::string>& command) {
     const std::string out = capture(command, &code);
     ASSERT_EQ(code, 0) << command[0] << " " << (command.size() > 1 ? command[1] : "") << ": "
                        << out;
-}
-
-// Command lines of all running processes that mention `needle`.
-std::vector<std::string> processes_mentioning(const std::string& needle) {
-    return testing::processes_with(needle);
-}
-
-// The sockets an office suite listens on while it runs, made since `since`,
-// that no process holds any more.
-std::vector<std::string> dead_office_sockets_since(fs::file_time_type since) {
-    std::set<std::string> bound;
-    std::ifstream sockets("/proc/net/unix");
-    for (std::string line; std::getline(sockets, line);) {
-        if (const auto slash = line.find('/'); slash != std::string::npos) {
-            bound.insert(line.substr(slash));
-        }
-    }
-    std::vector<std::string> dead;
-    for (const char* folder : {"/tmp", "/var/tmp"}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            const std::string path = entry.path().string();
-            if (entry.path().filename().string().starts_with("OSL_PIPE_") && entry.is_socket(ec) &&
-                entry.last_write_time(ec) >= since - 1s && !bound.contains(path)) {
-                dead.push_back(path);
-            }
-        }
-    }
-    return dead;
 }
 
 // All CUPS jobs the scheduler remembers, by id.
@@ -232,6 +203,17 @@ std::vector<std::string> pdf_pages(const fs::path& pdf) {
     return pages;
 }
 
+// Width and height in points of every page, as pdfinfo reads them.
+std::vector<std::pair<double, double>> page_sizes(const fs::path& pdf) {
+    const std::string info = capture({"pdfinfo", "-f", "1", "-l", "9999", pdf.string()});
+    static const std::regex size(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+    std::vector<std::pair<double, double>> sizes;
+    for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it) {
+        sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    }
+    return sizes;
+}
+
 std::vector<std::string> header_of(const std::string& page) {
     std::istringstream lines(page);
     std::string line;
@@ -285,7 +267,6 @@ class PrintTest : public ::testing::Test {
         ASSERT_TRUE(ensure_output_folder().ok());
 
         options_.temp_root = temp_root_;
-        started_ = fs::file_time_type::clock::now();
         const auto jobs = all_jobs();
         last_job_before_ = jobs.empty() ? 0 : jobs.rbegin()->first;
         pdfs_before_ = files_in(kJobFolder);
@@ -309,12 +290,13 @@ class PrintTest : public ::testing::Test {
         GenerateContext context{state_, t1, t2, spreadsheet, random};
         generate_workbook(type, context);
         EXPECT_EQ(t1.text, confirmation_line(workbook_path_stem(type, state_.tishu)));
+        EXPECT_EQ(state_.print_pages.size(), spreadsheet.generated.size());
         return {spreadsheet.generated.rbegin(), spreadsheet.generated.rend()};
     }
 
     // One press of the print button; returns the job CUPS accepted, or 0.
     int press() {
-        OfficePrinter printer(options_);
+        CupsPrinter printer(options_);
         daying(state_, t1_, printer);
         return printer.job_id();
     }
@@ -357,8 +339,14 @@ class PrintTest : public ::testing::Test {
         const fs::path printed = printed_pdf(job);
         ASSERT_FALSE(printed.empty());
         const auto pages = pdf_pages(printed);
+        const auto sizes = page_sizes(printed);
         fs::remove(printed);  // printed and checked: keeps the job folder small
         ASSERT_EQ(pages.size(), tabs.size()) << "one page per sheet";
+        ASSERT_EQ(sizes.size(), tabs.size());
+        for (const auto& [width, height] : sizes) {
+            EXPECT_NEAR(width, 595.28, 1.0) << "A4";
+            EXPECT_NEAR(height, 841.89, 1.0) << "A4";
+        }
         for (std::size_t i = 0; i < tabs.size(); ++i) {
             const ExpectedPage expected = expected_page(tabs[i]);
             EXPECT_EQ(header_of(pages[i]), expected.header) << "page " << i + 1;
@@ -368,8 +356,6 @@ class PrintTest : public ::testing::Test {
 
     void expect_nothing_left() const {
         EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
-        EXPECT_EQ(processes_mentioning(temp_root_.string()), std::vector<std::string>{});
-        EXPECT_EQ(dead_office_sockets_since(started_), std::vector<std::string>{});
     }
 
     void expect_nothing_printed() const {
@@ -381,11 +367,10 @@ class PrintTest : public ::testing::Test {
 
     ProgramState state_;
     FakeTextBox t1_;
-    OfficePrinterOptions options_;
+    CupsPrinterOptions options_;
     fs::path root_, home_, temp_root_;
     std::string old_home_;
     int last_job_before_ = 0;
-    fs::file_time_type started_;
     std::set<fs::path> pdfs_before_;
     unsigned seed_ = 20240901;
     std::vector<std::function<void()>> restore_;
@@ -394,7 +379,7 @@ class PrintTest : public ::testing::Test {
     std::vector<std::function<void()>> after_press_;
 };
 
-TEST_F(PrintTest, PrintsEverySheetOfTheWorkbookInTabOrder) {
+TEST_F(PrintTest, PrintsEverySheetInTabOrderAsOneJob) {
     const auto tabs = generate(catalogue::in10_jia, 3);
     ASSERT_EQ(tabs.size(), 3u);
 
@@ -406,7 +391,7 @@ TEST_F(PrintTest, PrintsEverySheetOfTheWorkbookInTabOrder) {
     expect_nothing_left();
 }
 
-TEST_F(PrintTest, PressingTwicePrintsTheSameWorkbookTwice) {
+TEST_F(PrintTest, PressingTwicePrintsTheSameSheetsTwice) {
     const auto tabs = generate(catalogue::in20_jinweijia, 1);
 
     const int first = press();
@@ -433,6 +418,46 @@ TEST_F(PrintTest, AfterTwoGenerationsTheSecondIsPrinted) {
     expect_nothing_left();
 }
 
+// The pages are the generation's own: the workbook file, or whatever stands
+// at its path since, plays no part.
+struct WorkbookGoneRow {
+    const char* name;
+    std::function<void(const fs::path& workbook)> arrange;
+};
+
+class WorkbookGone : public PrintTest, public ::testing::WithParamInterface<WorkbookGoneRow> {};
+
+void PrintTo(const WorkbookGoneRow& row, std::ostream* os) { *os << row.name; }
+
+TEST_P(WorkbookGone, TheSavedGenerationIsPrintedStill) {
+    const auto tabs = generate(catalogue::in10_jia, 2);
+    GetParam().arrange(workbook_file(state_.readyfor_print));
+
+    const int job = press();
+
+    EXPECT_EQ(t1_.text, confirmation() + kPrinting);
+    expect_printed(job, tabs);
+    expect_nothing_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workbook, WorkbookGone,
+    ::testing::Values(WorkbookGoneRow{"Removed",
+                                      [](const fs::path& file) { ASSERT_TRUE(fs::remove(file)); }},
+                      WorkbookGoneRow{"FifoInItsPlace",
+                                      [](const fs::path& file) {
+                                          ASSERT_TRUE(fs::remove(file));
+                                          ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                                      }},
+                      WorkbookGoneRow{"FolderInItsPlace",
+                                      [](const fs::path& file) {
+                                          ASSERT_TRUE(fs::remove(file));
+                                          ASSERT_TRUE(fs::create_directory(file));
+                                      }}),
+    [](const ::testing::TestParamInfo<WorkbookGoneRow>& info) {
+        return std::string(info.param.name);
+    });
+
 // Display columns of a UTF-8 line, Chinese characters and full-width
 // punctuation taking two, as the status box shows them.
 std::size_t columns(const std::string& line) {
@@ -445,7 +470,7 @@ std::size_t columns(const std::string& line) {
     return width;
 }
 
-// A failing step: what t1 shows after the confirmation line.
+// A failing print: what t1 shows after the confirmation line.
 struct FailureRow {
     const char* name;
     std::function<void(PrintTest&)> arrange;
@@ -454,8 +479,7 @@ struct FailureRow {
     // when the folder's path is long).
     std::string reason;
     bool whole = false;
-    bool needs_root = false;       // mounts a small file system
-    std::string office_said = {};  // the start of what goes to standard error
+    bool needs_root = false;  // mounts a small file system
     // The system's reason, where the line has room for it whole.
     std::string system_reason = {};
     // A piece the line must hold besides: the end of a shortened path.
@@ -474,11 +498,9 @@ TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
     generate(catalogue::in10_jia, 1);
     row.arrange(*this);
 
-    ::testing::internal::CaptureStderr();
     const auto pressed = std::chrono::steady_clock::now();
     const int job = press();
     const auto took = std::chrono::steady_clock::now() - pressed;
-    const std::string standard_error = ::testing::internal::GetCapturedStderr();
     for (const auto& undo : after_press_) undo();
 
     EXPECT_EQ(job, 0);
@@ -505,46 +527,26 @@ TEST_P(PrintFailure, SaysWhyInOneLinePrintsNothingAndLeavesNothingBehind) {
     if (row.within != std::chrono::seconds{}) {
         EXPECT_LT(took, row.within);
     }
-    if (!row.office_said.empty()) {
-        EXPECT_NE(standard_error.find(row.office_said), std::string::npos) << standard_error;
-    }
     expect_nothing_printed();
     expect_nothing_left();
 }
 
-void write_file(const fs::path& file, const std::string& text, fs::perms perms) {
-    std::ofstream(file, std::ios::binary) << text;
-    fs::permissions(file, perms);
-}
-
-// A stand-in for the office suite: a script of that name, alone on the path.
-void fake_office(PrintTest& f, const std::string& script) {
-    const fs::path bin = f.root_ / "fake-bin";
-    fs::create_directories(bin);
-    write_file(bin / "soffice", script, fs::perms::owner_all);
-    f.options_.search_path = bin.string();
-}
-
-// A stand-in office suite that makes a small PDF at once, for the rows about
-// the print service.
-void quick_office(PrintTest& f) {
-    fake_office(f,
-                "#!/bin/bash\n"
-                "printf '%%PDF-1.4\\n%%%%stand-in\\n%%%%EOF\\n' > \"$7/workbook.pdf\"\n");
-}
-
 // A print service that takes connections and never answers: a socket that
-// listens and is never read. Closed at the end.
-void silent_print_service(PrintTest& f) {
-    const fs::path path = f.root_ / "silent.sock";
+// listens and is never read. Closed by `close`.
+int silent_print_service(const fs::path& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 64), 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd, 64), 0);
     cupsSetServer(path.c_str());
+    return fd;
+}
+
+void silent_print_service(PrintTest& f) {
+    const int fd = silent_print_service(f.root_ / "silent.sock");
     f.after_press_.push_back([fd] {
         cupsSetServer(nullptr);
         ::close(fd);
@@ -565,60 +567,11 @@ fs::path mount_temp_folder(PrintTest& f, const std::string& options) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryStep, PrintFailure,
+    EveryFault, PrintFailure,
     ::testing::Values(
-        FailureRow{"NoOfficeSuiteOnThePath",
-                   [](PrintTest& f) {
-                       fs::create_directories(f.root_ / "empty-bin");
-                       f.options_.search_path = (f.root_ / "empty-bin").string();
-                   },
-                   "找不到办公软件 LibreOffice，请安装 libreoffice-calc-nogui", true},
-        FailureRow{"OfficeSuiteCannotStart",
-                   [](PrintTest& f) { fake_office(f, "#!/nonexistent/interpreter\n"); },
-                   "无法启动办公软件（No such file or directory）", true},
-        FailureRow{
-            "WorkbookDeletedAfterItWasSaved",
-            [](PrintTest& f) { ASSERT_TRUE(fs::remove(workbook_file(f.state_.readyfor_print))); },
-            "找不到这个文件，它可能已被移动或删除（No such file or directory）", true},
-        FailureRow{"WorkbookTheOfficeSuiteCannotLoad",
-                   [](PrintTest& f) {
-                       std::string junk(4000, '\0');
-                       std::mt19937 bytes(7);
-                       for (auto& c : junk) c = static_cast<char>(bytes());
-                       write_file(workbook_file(f.state_.readyfor_print), junk,
-                                  fs::perms::owner_read | fs::perms::owner_write);
-                   },
-                   "办公软件无法打开这个文件，它可能已损坏或不是表格文件", true, false,
-                   "tovimo: the office suite said:\n"},
-        FailureRow{"OfficeSuiteHangs",
-                   [](PrintTest& f) {
-                       // An office suite that never finishes, with a helper
-                       // process of its own that must not survive it.
-                       fake_office(f,
-                                   "#!/bin/bash\n"
-                                   "(exec -a tovimo-hung-office-helper sleep 300) &\n"
-                                   "exec -a tovimo-hung-office sleep 300\n");
-                       f.options_.timeout = 1500ms;
-                       f.restore_.push_back([] {
-                           EXPECT_EQ(processes_mentioning("tovimo-hung-office"),
-                                     std::vector<std::string>{});
-                       });
-                   },
-                   "办公软件在2秒内没有打开文件，已被停止", true},
-        FailureRow{"OfficeSuiteStoppedMidway", [](PrintTest& f) { f.options_.timeout = 1000ms; },
-                   "办公软件在1秒内没有打开文件，已被停止", true},
-        FailureRow{"OfficeSuiteCrashes",
-                   [](PrintTest& f) {
-                       fake_office(f, "#!/bin/bash\necho 'about to crash'\nkill -SEGV $$\n");
-                   },
-                   "办公软件意外中止（Segmentation fault）", true, false, "about to crash"},
         FailureRow{"TemporaryFolderMissing",
                    [](PrintTest& f) { f.options_.temp_root = f.temp_root_ / "gone"; },
-                   "无法使用临时文件夹 TEMP/gone（",
-                   false,
-                   false,
-                   {},
-                   "No such file or directory"},
+                   "无法使用临时文件夹 TEMP/gone（", false, false, "No such file or directory"},
         FailureRow{"TemporaryFolderFull",
                    [](PrintTest& f) {
                        const fs::path top = mount_temp_folder(f, "size=64k,mode=0700");
@@ -627,20 +580,11 @@ INSTANTIATE_TEST_SUITE_P(
                        while (fill.write(block.data(), block.size())) {
                        }
                    },
-                   "临时文件夹 TEMP 空间不足（",
-                   false,
-                   true,
-                   {},
-                   "No space left on device"},
-        FailureRow{"TemporaryFolderTooSmallForTheOfficeSuite",
-                   // Room for the workbook, not for the office suite's profile
-                   // and the PDF.
-                   [](PrintTest& f) { mount_temp_folder(f, "size=256k,mode=0700"); },
-                   "临时文件夹 TEMP 空间不足（",
-                   false,
-                   true,
-                   {},
-                   "No space left on device"},
+                   "临时文件夹 TEMP 空间不足（", false, true, "No space left on device"},
+        FailureRow{"TemporaryFolderTooSmallForThePdf",
+                   // Room for the folder, not for the PDF with its fonts.
+                   [](PrintTest& f) { mount_temp_folder(f, "size=32k,mode=0700"); },
+                   "临时文件夹 TEMP 空间不足（", false, true, "No space left on device"},
         FailureRow{"TemporaryFolderReadOnly",
                    [](PrintTest& f) {
                        if (::geteuid() == 0) {
@@ -675,20 +619,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "打印机 " TOVIMO_TEST_PRINTER " 不接受打印任务（"},
         FailureRow{"PrintServiceNeverAnswers",
-                   [](PrintTest& f) {
-                       quick_office(f);
-                       silent_print_service(f);
-                   },
+                   [](PrintTest& f) { silent_print_service(f); },
                    "打印服务 CUPS 在15秒内没有回应，请重新启动电脑后再试",
                    true,
                    false,
                    {},
                    {},
-                   {},
                    std::chrono::seconds(20)},
         FailureRow{"PrintServiceSocketMissing",
                    [](PrintTest& f) {
-                       quick_office(f);
                        ::setenv("CUPS_SERVER", (f.root_ / "missing.sock").c_str(), 1);
                        cupsSetServer(nullptr);
                        f.after_press_.push_back([] {
@@ -697,56 +636,20 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    "打印服务 CUPS 没有运行（No such file or directory）", true},
-        FailureRow{"FifoAtTheWorkbooksPath",
-                   [](PrintTest& f) {
-                       const fs::path file = workbook_file(f.state_.readyfor_print);
-                       ASSERT_TRUE(fs::remove(file));
-                       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-                   },
-                   "这不是表格文件，而是一个管道，请重新生成题目后再打印", true},
-        FailureRow{"FolderAtTheWorkbooksPath",
-                   [](PrintTest& f) {
-                       const fs::path file = workbook_file(f.state_.readyfor_print);
-                       ASSERT_TRUE(fs::remove(file));
-                       fs::create_directory(file);
-                   },
-                   "这不是表格文件，而是一个文件夹，请重新生成题目后再打印", true},
         FailureRow{"LongTemporaryFolderPath",
                    [](PrintTest& f) {
                        f.options_.temp_root = f.temp_root_ / std::string(60, 'x') /
                                               "临时文件夹的名字很长很长" / "last-folder";
                    },
-                   "无法使用临时文件夹 ",
-                   false,
-                   false,
-                   {},
-                   "No such file or directory",
+                   "无法使用临时文件夹 ", false, false, "No such file or directory",
                    "/last-folder（No such file or directory）"},
         FailureRow{"LongPrinterNameMissing",
-                   [](PrintTest& f) {
-                       quick_office(f);
-                       f.options_.destination = "tovimo-" + std::string(63, 'p');
-                   },
+                   [](PrintTest& f) { f.options_.destination = "tovimo-" + std::string(63, 'p'); },
                    "找不到打印机 tovimo-p",
                    false,
                    false,
                    {},
-                   {},
                    "…ppp"},
-        FailureRow{"OfficeSuiteFailsLeavingItsSocket",
-                   [](PrintTest& f) {
-                       // As the office suite does: its socket in /tmp, whatever
-                       // TMPDIR says, left behind when it fails.
-                       fake_office(f,
-                                   "#!/usr/bin/python3\n"
-                                   "import os, socket, sys\n"
-                                   "s = socket.socket(socket.AF_UNIX)\n"
-                                   "s.bind('/tmp/OSL_PIPE_%d_SingleOfficeIPC_tovimo%d'"
-                                   " % (os.getuid(), os.getpid()))\n"
-                                   "s.listen(1)\n"
-                                   "sys.exit(1)\n");
-                   },
-                   "办公软件无法打开这个文件，它可能已损坏或不是表格文件", true},
         FailureRow{"PrintServiceNotRunning",
                    [](PrintTest& f) {
                        cupsSetServer((f.root_ / "no-scheduler.sock").c_str());
@@ -805,56 +708,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PausedRow{"SeventyCharacterName", "tovimo-" + std::string(63, 'q')}),
     [](const ::testing::TestParamInfo<PausedRow>& info) { return std::string(info.param.name); });
 
-// Without a search path the office suite is looked for in the system's
-// default one, never in the working folder, and starts with that path.
-class EmptySearchPath : public PrintTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(EmptySearchPath, NeverRunsAProgramFromTheWorkingFolder) {
-    const bool unset = GetParam();
-    generate(catalogue::in10_jia, 1);
-    const fs::path working = root_ / "working";
-    fs::create_directories(working);
-    write_file(working / "soffice", "#!/bin/sh\ntouch \"" + (root_ / "ran").string() + "\"\n",
-               fs::perms::owner_all);
-    const fs::path before = fs::current_path();
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    fs::current_path(working);
-    if (unset) {
-        ::unsetenv("PATH");
-    } else {
-        ::setenv("PATH", "", 1);
-    }
-
-    const int job = press();
-
-    ::setenv("PATH", old_path.c_str(), 1);
-    fs::current_path(before);
-    EXPECT_FALSE(fs::exists(root_ / "ran")) << "the stand-in in the working folder ran";
-    EXPECT_EQ(t1_.text, confirmation() + kPrinting);
-    EXPECT_GT(job, 0);
-    expect_nothing_left();
-}
-
-INSTANTIATE_TEST_SUITE_P(Path, EmptySearchPath, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Unset" : "Empty");
-                         });
-
 // A relative TMPDIR names a folder under the working folder: it is used as
-// that absolute folder, at once.
+// that absolute folder.
 TEST_F(PrintTest, RelativeTemporaryFolderIsTakenAsAnAbsoluteOne) {
-    generate(catalogue::in10_jia, 1);
+    const auto tabs = generate(catalogue::in10_jia, 1);
     options_.temp_root.clear();
-    options_.timeout = 30s;
     const fs::path before = fs::current_path();
     const char* old = std::getenv("TMPDIR");
     const std::string old_tmpdir = old ? old : "";
     fs::current_path(root_);
     ::setenv("TMPDIR", "t", 1);
 
-    const auto pressed = std::chrono::steady_clock::now();
     const int job = press();
-    const auto took = std::chrono::steady_clock::now() - pressed;
 
     if (old) {
         ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
@@ -863,68 +728,57 @@ TEST_F(PrintTest, RelativeTemporaryFolderIsTakenAsAnAbsoluteOne) {
     }
     fs::current_path(before);
     EXPECT_EQ(t1_.text, confirmation() + kPrinting);
-    EXPECT_GT(job, 0);
-    EXPECT_LT(took, 25s);
+    expect_printed(job, tabs);
     expect_nothing_left();
 }
 
-// TERM, INT or HUP during a print end the office suite's whole group and
-// remove its folders before the program ends as the signal says; killed
-// outright, the program still takes the office suite with it. The print runs
-// on a thread of its own, as in the window.
+// TERM, INT or HUP during a print, its PDF written and the print service not
+// answering yet, remove the print's folder before the program ends as the
+// signal says. The print runs on a thread of its own, as in the window.
 class InterruptedPrint : public PrintTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InterruptedPrint, LeavesNothingBehind) {
     const int signal = GetParam();
     generate(catalogue::in10_jia, 1);
-    const std::string mark = "tovimo-interrupted-" + std::to_string(::getpid());
-    const fs::path started = root_ / "office-started";
-    fake_office(*this,
-                "#!/bin/bash\n"
-                "(exec -a " +
-                    mark +
-                    "-helper sleep 300) &\n"
-                    "touch \"" +
-                    started.string() +
-                    "\"\n"
-                    "exec -a " +
-                    mark + "-office sleep 300\n");
-    options_.timeout = 120s;
-    restore_.push_back([mark] {
-        for (const auto& process : processes_mentioning(mark)) ::kill(std::stoi(process), SIGKILL);
-    });
+    const fs::path silent_socket = root_ / "silent.sock";
+    const int silent = silent_print_service(silent_socket);
+    cupsSetServer(nullptr);
 
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
         for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+        // CUPS keeps its server per thread; a new thread takes it from here.
+        ::setenv("CUPS_SERVER", silent_socket.c_str(), 1);
         std::thread([this] {
-            OfficePrinter printer(options_);
+            CupsPrinter printer(options_);
             daying(state_, t1_, printer);
         }).join();
         ::_exit(0);
     }
-    for (int i = 0; i < 3000 && !fs::exists(started); ++i) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(fs::exists(started)) << "the stand-in office suite never started";
+    // The PDF stands in the print's folder while it waits for the service.
+    auto written = [this] {
+        for (const auto& folder : files_in(temp_root_)) {
+            if (fs::exists(folder / "print.pdf")) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 3000 && !written(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(written()) << "the print never wrote its PDF";
     std::this_thread::sleep_for(100ms);
 
     ::kill(program, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ::close(silent);
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
         << "the program ends as the signal says; status " << status;
-    for (int i = 0; i < 3000 && !processes_mentioning(mark).empty(); ++i) {
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(processes_mentioning(mark), std::vector<std::string>{});
-    if (signal != SIGKILL) {
-        EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
-    }
+    EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
+    expect_nothing_printed();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedPrint,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedPrint, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(sigabbrev_np(info.param));
                          });
@@ -933,6 +787,7 @@ TEST_F(PrintTest, BeforeAnyGenerationOnlyAsksForOne) {
     // Workbooks of an earlier run lying in the output folder change nothing.
     generate(catalogue::in10_jia, 1);
     state_.readyfor_print.clear();
+    state_.print_pages.clear();
 
     const int job = press();
 

@@ -818,9 +818,11 @@ class WindowTest(unittest.TestCase):
         # The line of the key (ticked in test_09) stays under the workbook's.
         second, _, rest = rest.partition("\r\n")
         self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案")
-        # Without Excel or WPS in the prefix the printer says so, and what to
-        # do on a second line; with a stand-in registered the job goes out.
-        self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|文件打印中...（每一张题目都不一样）)$")
+        # Without Excel or WPS in the prefix the pages go straight to the
+        # printer, or the print says why not (no printer in the prefix); the
+        # line after the printing line says which way it printed.
+        self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|"
+                               r"文件打印中...（每一张题目都不一样）\r\n[^\r\n]+)$")
 
     def test_10a_print_after_a_generation_that_saved_nothing(self):
         # A folder where the workbook goes is not the program's to replace:

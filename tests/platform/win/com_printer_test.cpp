@@ -27,6 +27,14 @@ namespace standin = tovimo::standin;
 
 const std::string kConfirmation = "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)";
 const std::string kPrinting = "\n文件打印中...（每一张题目都不一样）";
+// The printer the pages go to when no spreadsheet program prints them.
+const std::string kFallbackPrinter = "Tovimo-Test-Printer";
+const std::string kByExcel = kPrinting + "\n已由 Excel 打印";
+const std::string kByWps = kPrinting + "\n已由 WPS 表格 打印";
+const std::string kNoneInstalled =
+    kPrinting + "\n找不到 WPS 或 Office，已由本程序直接打印到打印机 " + kFallbackPrinter;
+const std::string kProgramFailed =
+    kPrinting + "\nWPS 或 Office 没能打印，已由本程序直接打印到打印机 " + kFallbackPrinter;
 // Far more than any step of the stand-in takes, even on a busy machine.
 constexpr std::chrono::seconds kStepLimit{20};
 const std::wstring kExcel = L"Excel.Application";
@@ -332,14 +340,24 @@ class ComPrinting : public ::testing::TestWithParam<std::tuple<Row, Server>> {
 
 // Each row checks t1 as the teacher sees it, and from the stand-in's log the
 // exact calls with their arguments: on every path each object is released
-// and an instance the printer started is quit.
+// and an instance the printer started is quit. Where no program can be
+// started or it fails before printing, the pages print without it, and t1
+// says which way it printed.
 TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
     if (row().own_program_only && server() == Server::in_process) GTEST_SKIP();
     ProgramState state;
     state.readyfor_print = "C:/数学题/10以内加法100题";
+    state.print_pages.resize(3);
     FakeTextBox t1;
+    std::vector<std::size_t> printed_without_program;
     {
-        ComPrinter printer(kStepLimit);
+        ComPrinter printer(kStepLimit, [&](const std::vector<PrintedPage>& pages,
+                                           const std::string& title, std::string& name) {
+            EXPECT_EQ(title, "10以内加法100题");
+            printed_without_program.push_back(pages.size());
+            name = kFallbackPrinter;
+            return Status::success();
+        });
         daying(state, t1, printer);
     }
     expect_users_program_left_running_then_stop();
@@ -347,9 +365,30 @@ TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
 
     EXPECT_EQ(t1.text, with_windows_texts(kConfirmation + row().t1_after_confirmation));
     EXPECT_EQ(calls(), row().calls);
+    // The pages themselves, all of them, only when the program printed nothing.
+    const bool without_program = row().t1_after_confirmation.find("直接打印") != std::string::npos;
+    EXPECT_EQ(printed_without_program,
+              without_program ? std::vector<std::size_t>{3} : std::vector<std::size_t>{});
     for (const std::string& line : lines_of(t1.text)) {
         EXPECT_LE(display_columns(line), kStatusColumns) << line;
     }
+}
+
+// No spreadsheet program and no default printer: the print says the printer
+// is missing, as it would with a program. Only where the prefix has no
+// printer: a real one would print.
+TEST(ComPrinterFallback, SaysThereIsNoDefaultPrinter) {
+    DWORD size = 0;
+    if (GetDefaultPrinterW(nullptr, &size) || size != 0) GTEST_SKIP() << "a printer is set up";
+    ProgramState state;
+    state.readyfor_print = "C:/数学题/10以内加法100题";
+    state.print_pages.resize(1);
+    FakeTextBox t1;
+    ComPrinter printer(kStepLimit);
+
+    daying(state, t1, printer);
+
+    EXPECT_EQ(t1.text, kConfirmation + "\n打印失败：没有默认打印机，请先添加一台打印机");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,26 +399,20 @@ INSTANTIATE_TEST_SUITE_P(
                 {kExcel, kKet, kEt},
                 L"",
                 0,
-                kPrinting,
+                kByExcel,
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
-            Row{"NothingRegistered",
-                {},
-                L"",
-                0,
-                "\n打印失败：这台电脑上找不到 WPS 或 Office 的表格程序\n"
-                "请安装 WPS 或 Office 后再点打印，或到 C:\\数学题 打开上面这个文件，手动打印",
-                {}},
+            Row{"NothingRegistered", {}, L"", 0, kNoneInstalled, {}},
             Row{"OnlyWpsKet",
                 {kKet},
                 L"",
                 0,
-                kPrinting,
+                kByWps,
                 join({started("KET.Application"), kOpened, kPrinted, kQuit})},
             Row{"OnlyWpsEt",
                 {kEt},
                 L"",
                 0,
-                kPrinting,
+                kByWps,
                 join({started("ET.Application"), kOpened, kPrinted, kQuit})},
             // WPS that answers to Excel's name and lacks some of its members:
             // the print goes on without hiding or turning off dialogs.
@@ -387,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kExcel},
                 L"",
                 0,
-                kPrinting,
+                kByExcel,
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit}),
                 false,
                 Registration::machine,
@@ -396,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kExcel},
                 L"",
                 0,
-                kPrinting,
+                kByExcel,
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit}),
                 false,
                 Registration::machine,
@@ -406,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kKet},
                 L"",
                 0,
-                kPrinting,
+                kByWps,
                 join({started("KET.Application"), kOpened, kPrinted, kQuit}),
                 true,
                 Registration::user_name,
@@ -415,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kEt},
                 L"",
                 0,
-                kPrinting,
+                kByWps,
                 join({started("ET.Application"), kOpened, kPrinted, kQuit}),
                 true,
                 Registration::user_name_through_cur_ver,
@@ -424,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kKet},
                 L"",
                 0,
-                kPrinting,
+                kByWps,
                 join({started("KET.Application"), kOpened, kPrinted, kQuit}),
                 true,
                 Registration::stale_machine_name,
@@ -435,8 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kKet},
                 L"",
                 0,
-                "\n打印失败：找到了 WPS 表格，但它装得不完整，Windows 无法启动它\n"
-                "请先打开 WPS 表格，再点打印；或重新安装 WPS",
+                kProgramFailed,
                 {},
                 true,
                 Registration::no_server},
@@ -444,28 +476,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {kKet},
                 L"",
                 0,
-                kPrinting,
+                kByWps,
                 join({{"create KET.Application"}, kOpened, kPrinted, {"release Application"}}),
                 true,
                 Registration::no_server_running,
                 L"DisplayAlerts"},
-            Row{"WillNotStart",
-                {kExcel},
-                L"create",
-                0,
-                "\n打印失败：无法启动 Excel.Application（0x80080005）",
-                {}},
+            Row{"WillNotStart", {kExcel}, L"create", 0, kProgramFailed, {}},
             Row{"ExcelWillNotStartWpsDoes",
                 {kExcel, kKet},
                 L"create Excel.Application",
                 0,
-                kPrinting,
+                kByWps,
                 join({started("KET.Application"), kOpened, kPrinted, kQuit})},
             Row{"FailsAtOpen",
                 {kExcel},
                 L"Open",
                 0,
-                "\n打印失败：无法打开文件（0x800A03EC：无法找到文件）",
+                kProgramFailed,
                 join({started("Excel.Application"), kOpened, kQuit})},
             // A long description is cut so that the line still fits t1.
             Row{"FailsAtPrintOut",
@@ -479,14 +506,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {kExcel},
                 L"Close",
                 0,
-                kPrinting + "\n打印后清理失败：无法关闭文件（0x80010108）",
+                kByExcel + "\n打印后清理失败：无法关闭文件（0x80010108）",
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
             Row{"FailsAtQuit",
                 {kExcel},
                 L"Quit",
                 0,
-                kPrinting + "\n打印后清理失败：无法退出 "
-                            "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
+                kByExcel + "\n打印后清理失败：无法退出 "
+                           "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
             // A program that stops answering (a dialog nobody sees, a printer
             // driver that hangs) is given up after the limit and ended.
@@ -504,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kExcel},
                 L"",
                 2,
-                kPrinting,
+                kByExcel,
                 join({{"create Excel.Application", "Application.Workbooks", "Workbooks.Count",
                        "release Workbooks"},
                       kOpened,

@@ -1,0 +1,172 @@
+// The pages printed without a spreadsheet program, through GDI: drawn into an
+// enhanced metafile by the same code that draws a printer's pages, then read
+// back record by record: every text, its place in device units, its face and
+// size.
+
+#include "platform/win/gdi_printer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/win/win_text.hpp"
+#include "worksheet/printed_page.hpp"
+#include "worksheet/sheet_layout.hpp"
+
+namespace tovimo {
+namespace {
+
+// One text as the metafile holds it.
+struct Drawn {
+    std::wstring face;
+    LONG height = 0;
+    POINTL at{};
+    std::string text;
+};
+
+struct Playback {
+    std::vector<std::wstring> faces;  // by object slot
+    std::vector<LONG> heights;
+    std::wstring face;  // the font selected
+    LONG height = 0;
+    std::vector<Drawn> drawn;
+};
+
+int CALLBACK read_record(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+    auto* playback = reinterpret_cast<Playback*>(data);
+    switch (record->iType) {
+        case EMR_EXTCREATEFONTINDIRECTW: {
+            const auto* font = reinterpret_cast<const EMREXTCREATEFONTINDIRECTW*>(record);
+            if (playback->faces.size() <= font->ihFont) {
+                playback->faces.resize(font->ihFont + 1);
+                playback->heights.resize(font->ihFont + 1);
+            }
+            playback->faces[font->ihFont] = font->elfw.elfLogFont.lfFaceName;
+            playback->heights[font->ihFont] = font->elfw.elfLogFont.lfHeight;
+            break;
+        }
+        case EMR_SELECTOBJECT: {
+            const DWORD slot = reinterpret_cast<const EMRSELECTOBJECT*>(record)->ihObject;
+            if (slot < playback->faces.size() && !playback->faces[slot].empty()) {
+                playback->face = playback->faces[slot];
+                playback->height = playback->heights[slot];
+            }
+            break;
+        }
+        case EMR_EXTTEXTOUTW: {
+            const auto* out = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+            const auto* text = reinterpret_cast<const wchar_t*>(
+                reinterpret_cast<const BYTE*>(record) + out->emrtext.offString);
+            playback->drawn.push_back({playback->face, playback->height, out->emrtext.ptlReference,
+                                       win::narrow(std::wstring(text, out->emrtext.nChars))});
+            break;
+        }
+        default:
+            break;
+    }
+    return 1;
+}
+
+// The page drawn into a metafile as on a device of this geometry.
+std::vector<Drawn> drawn_on(const PrintedPage& page, const DeviceGeometry& geometry,
+                            const GdiFaces& faces) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(dc, nullptr);
+    EXPECT_TRUE(draw_page(dc, page, geometry, faces));
+    HENHMETAFILE file = CloseEnhMetaFile(dc);
+    Playback playback;
+    EnumEnhMetaFile(nullptr, file, read_record, &playback, nullptr);
+    DeleteEnhMetaFile(file);
+    return playback.drawn;
+}
+
+PrintedPage sample_page() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100; ++i) {
+        texts.push_back(std::to_string(i) + " + " + std::to_string(99 - i) + " = ");
+    }
+    return printed_page(sheet_layout(texts, "100以内加法", false));
+}
+
+// Under Wine the Chinese face is what fontconfig offers; on Windows SimSun.
+TEST(GdiPrinter, FindsALatinAndAChineseFace) {
+    HDC screen = GetDC(nullptr);
+    const GdiFaces faces = choose_faces(screen);
+    ReleaseDC(nullptr, screen);
+
+    EXPECT_TRUE(faces.latin == L"Calibri" || faces.latin == L"Carlito") << win::narrow(faces.latin);
+    EXPECT_FALSE(faces.chinese.empty());
+    std::printf("faces: %s, %s\n", win::narrow(faces.latin).c_str(),
+                win::narrow(faces.chinese).c_str());
+}
+
+struct GeometryRow {
+    const char* name;
+    DeviceGeometry geometry;
+};
+
+class GdiPage : public ::testing::TestWithParam<GeometryRow> {};
+
+// Every text of the page, in order, at its place in device units (from the
+// printable area's corner), in the face of its kind, 11 pt high.
+TEST_P(GdiPage, DrawsEveryTextAtItsPlaceInItsFace) {
+    const DeviceGeometry& geometry = GetParam().geometry;
+    const PrintedPage page = sample_page();
+    const GdiFaces faces{L"Carlito", L"WenQuanYi Micro Hei"};
+
+    const std::vector<Drawn> drawn = drawn_on(page, geometry, faces);
+
+    ASSERT_EQ(drawn.size(), page.texts.size());
+    const LONG em = -static_cast<LONG>(11.0 * geometry.dpi_y / 72.0 + 0.5);
+    bool chinese_seen = false;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const PageText& text = page.texts[i];
+        SCOPED_TRACE(text.text);
+        EXPECT_EQ(drawn[i].text, text.text);
+        EXPECT_EQ(drawn[i].at.x, device_x(text.x, geometry));
+        EXPECT_EQ(drawn[i].at.y, device_y(text.baseline, geometry));
+        EXPECT_LE(std::abs(drawn[i].at.x - (text.x * geometry.dpi_x / 72.0 - geometry.offset_x)),
+                  1.0);
+        EXPECT_EQ(drawn[i].face, text.face == PageFace::chinese ? faces.chinese : faces.latin);
+        EXPECT_EQ(drawn[i].height, em);
+        chinese_seen = chinese_seen || text.face == PageFace::chinese;
+    }
+    EXPECT_TRUE(chinese_seen) << "the header row is Chinese";
+    // The first problem stands in A3: 50.4 pt from the left, its row's foot at 81 pt.
+    const auto first = std::find_if(page.texts.begin(), page.texts.end(),
+                                    [](const PageText& t) { return t.text.starts_with("0 + 99"); });
+    ASSERT_NE(first, page.texts.end());
+    EXPECT_NEAR(first->x, 50.4, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GdiPage,
+                         ::testing::Values(GeometryRow{"LaserAt600Dpi", {600, 600, 100, 100}},
+                                           GeometryRow{"InkjetAt300By600Dpi", {300, 600, 36, 71}},
+                                           GeometryRow{"NoMargin", {72, 72, 0, 0}}),
+                         [](const ::testing::TestParamInfo<GeometryRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two pages on the default printer, for real: run by print_through_wine.sh,
+// whose prefix's default printer is the queue of the tests' private CUPS
+// scheduler; that script reads the printed document back.
+TEST(GdiPrinter, PrintsOnTheDefaultPrinter) {
+    if (GetEnvironmentVariableW(L"TOVIMO_WINE_PRINT", nullptr, 0) == 0) {
+        GTEST_SKIP() << "run by print_through_wine.sh";
+    }
+    std::vector<PrintedPage> pages = {sample_page(), sample_page()};
+    pages[1].texts.back().text = "99 + 0 = ";
+    std::string printer;
+
+    const Status status = print_pages_gdi(pages, "100以内加法100题", printer);
+
+    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(printer, "tovimo-pdf");
+}
+
+}  // namespace
+}  // namespace tovimo
