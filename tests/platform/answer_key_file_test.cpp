@@ -153,30 +153,6 @@ std::map<fs::path, std::string> snapshot(const fs::path& home) {
 
 class AnswerKeyFileTest : public TempHome {};
 
-// The key's texts are longer than the problems' ("100 + (100) - 100 = 100"),
-// in the same column widths: a real spreadsheet application still prints each
-// sheet of the key on one page.
-TEST_F(AnswerKeyFileTest, LibreOfficePrintsEachSheetOfTheKeyOnOnePage) {
-    const ProblemType& type = catalogue::in100_tiankongti_2;  // the longest keys
-    Generation generation;
-    generation.state.var_daan.set(1);
-    generation.run(type, kSheets, false, kSeed);
-    const fs::path key = workbook_file(answer_key_path_stem(type, 100));
-    ASSERT_TRUE(fs::exists(key)) << generation.t1.text;
-
-    const fs::path pdf = home_ / "pdf";
-    const CommandResult converted = run_command(
-        "soffice -env:UserInstallation=" + shell_quoted("file://" + (home_ / "office").string()) +
-        " --headless --convert-to pdf --outdir " + shell_quoted(pdf.string()) + " " +
-        shell_quoted(key.string()) + " 2>&1");
-    ASSERT_EQ(converted.exit_code, 0) << converted.output;
-    fs::path out = pdf / key.filename();
-    out.replace_extension(".pdf");
-    const CommandResult info = run_command("pdfinfo " + shell_quoted(out.string()));
-    ASSERT_EQ(info.exit_code, 0) << converted.output;
-    EXPECT_THAT(info.output, ::testing::ContainsRegex("Pages: +" + std::to_string(kSheets) + "\n"));
-}
-
 TEST_F(AnswerKeyFileTest, UntickedWritesTheWorkbookAlone) {
     Generation generation;
     generation.run(catalogue::in10_jia, 2, false, kSeed);

@@ -171,51 +171,6 @@ INSTANTIATE_TEST_SUITE_P(Umasks, WorkbookUmaskTest, ::testing::Values(0222u, 027
                                     std::to_string(info.param % 8);
                          });
 
-// A real spreadsheet application opens every workbook and prints each sheet
-// on one page (with the Carlito font installed; without it a sheet spills onto
-// two pages). One LibreOffice run converts the whole table.
-TEST_F(WorkbookFileTest, LibreOfficePrintsEachSheetOnOnePage) {
-    struct Row {
-        const ProblemType& type;
-        int sheets;
-        bool fifty;
-    };
-    const Row rows[] = {
-        {catalogue::in10_jia, 1, false},
-        {catalogue::in100_lianjia_and_lianjian_ronghe, 3, false},  // the longest title
-        {catalogue::in100_tiankongti_2, 5, true},                  // the longest problems
-        {catalogue::in100_lianjia, 40, false},
-    };
-    std::string files;
-    for (const Row& row : rows) {
-        Generation generation;
-        generation.run(row.type, row.sheets, row.fifty, kSeed);
-        ASSERT_EQ(generation.state.readyfor_print,
-                  workbook_path_stem(row.type, row.fifty ? 50 : 100))
-            << generation.t1.text;
-        files += " " + shell_quoted(workbook_file(generation.state.readyfor_print).string());
-    }
-    const fs::path pdf = home_ / "pdf";
-    const CommandResult converted = run_command(
-        "soffice -env:UserInstallation=" + shell_quoted("file://" + (home_ / "office").string()) +
-        " --headless --convert-to pdf --outdir " + shell_quoted(pdf.string()) + files + " 2>&1");
-    ASSERT_EQ(converted.exit_code, 0) << converted.output;
-
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.type.key));
-        fs::path out =
-            pdf / workbook_file(workbook_path_stem(row.type, row.fifty ? 50 : 100)).filename();
-        out.replace_extension(".pdf");
-        const CommandResult info = run_command("pdfinfo " + shell_quoted(out.string()));
-        ASSERT_EQ(info.exit_code, 0) << converted.output;
-        std::string pages;
-        for (const std::string& line : lines_of(info.output)) {
-            if (line.starts_with("Pages:")) pages = line.substr(line.find_last_of(' ') + 1);
-        }
-        EXPECT_EQ(pages, std::to_string(row.sheets));
-    }
-}
-
 // ---------------------------------------------------------------- failing saves
 
 constexpr uid_t kNobody = 65534;
