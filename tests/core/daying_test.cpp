@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakes.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
@@ -136,6 +137,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  {true, Status::failure("无法删除临时文件"), {}},
                                  kPrinting + "\n打印后清理失败：无法删除临时文件"}),
     [](const ::testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
+
+// Under the workbook's line and the key's, the print's lines join into one, so
+// that the box's three lines hold them all.
+TEST(Daying, UnderTheKeysLineThePrintTakesTheThirdLine) {
+    const std::string key_line = "\n已生成答案 C:/数学题/10以内加法100题答案，并附PDF";
+    struct Row {
+        const char* name;
+        PrintOutcome outcome;
+        std::string third;
+    };
+    const Row rows[] = {
+        {"printed", {true, Status::success(), {}}, "文件打印中...（每一张题目都不一样）"},
+        {"with a note",
+         {true, Status::success(), "已由 Excel 打印"},
+         "文件打印中...（每一张题目都不一样），已由 Excel 打印"},
+        {"refused with what to do",
+         {false, Status::failure("找不到 WPS\n请安装"), {}},
+         "打印失败：找不到 WPS，请安装"},
+        {"a long note shortened in the middle",
+         {true, Status::success(), "打印机 " + std::string(60, 'P') + " 已暂停，请在打印机设置中恢复打印"},
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramState state;
+        generated(state);
+        state.saved_lines = kConfirmation + key_line;
+        FakeTextBox t1;
+        FakePrinter printer;
+        printer.outcome = row.outcome;
+        daying(state, t1, printer);
+        ASSERT_TRUE(t1.text.starts_with(kConfirmation + key_line + "\n")) << t1.text;
+        const std::string third = t1.text.substr(kConfirmation.size() + key_line.size() + 1);
+        EXPECT_EQ(third.find('\n'), std::string::npos) << third;
+        EXPECT_LE(display_columns(third), kStatusColumns) << third;
+        if (!row.third.empty()) {
+            EXPECT_EQ(third, row.third);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tovimo
