@@ -19,6 +19,8 @@
 #include "grade_rules.hpp"
 #include "type_rows.hpp"
 #include "worksheet/engine.hpp"
+#include "worksheet/page_faces.hpp"
+#include "worksheet/printed_page.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -768,19 +770,23 @@ TEST(Catalogue, NoTextIsLongerThanItsPadWidth) {
 }
 
 // A problem stands in one column of the sheet and runs on into the empty one
-// beside it: two columns of 9.5 characters, 19 display columns, before the
-// next problem's cell cuts it off.
-TEST(Catalogue, EveryTextFitsItsTwoColumnSlotOnTheSheet) {
-    constexpr std::size_t kSlotColumns = 19;
-    // Written as the school writes it, "89 ÷ 9 = (  )……(  )" takes 22 columns:
-    // its two blanks and the remainder dots do not fit beside the dividend.
-    const std::map<std::string, std::size_t> known_too_wide = {{"yushu_chu", 22}};
+// beside it: on paper two columns of 54 pt, less the cell's margin, before
+// the next problem's cell cuts it off. Measured in the faces the page is set
+// in, as a spreadsheet program and the PDF set it (11 pt).
+TEST(Catalogue, EveryTextFitsItsTwoColumnSlotOnThePrintedSheet) {
+    constexpr double kSlotPt = 2 * kPageColumnPt - 3;
     for (const ProblemType* type : catalogue::all_types()) {
-        const auto wide = known_too_wide.find(std::string(type->key));
-        EXPECT_EQ(longest_text(*type), wide == known_too_wide.end()
-                                           ? std::min(longest_text(*type), kSlotColumns)
-                                           : wide->second)
-            << type->key;
+        double widest = 0;
+        std::string widest_text;
+        for (bool zero_excluded : {true, false}) {
+            for (const std::string& text : produced(std::string(type->key), zero_excluded)) {
+                if (const double w = text_advance(text, kPageTextSize); w > widest) {
+                    widest = w;
+                    widest_text = text;
+                }
+            }
+        }
+        EXPECT_LE(widest, kSlotPt) << type->key << ": \"" << widest_text << "\"";
     }
 }
 
