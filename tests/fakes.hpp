@@ -93,15 +93,14 @@ class SeededRandom : public RandomSource {
     std::mt19937_64 engine_;
 };
 
-// Refuses to start an instance, so a generation ends at once: the test only
-// needs to see which command ran.
-class RefusingSpreadsheet : public SpreadsheetAutomation {
+// Does everything asked of it; a test overrides the operations it watches.
+class AgreeableSpreadsheet : public SpreadsheetAutomation {
   public:
-    Status start_instance() override {
-        ++starts;
-        return Status::failure("no spreadsheet here");
+    Status start_instance() override { return ok(); }
+    Status add_sheet(SheetId& added) override {
+        added = ++sheets;
+        return ok();
     }
-    Status add_sheet(SheetId&) override { return Status::success(); }
     Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
     Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
     Status set_page_setup(SheetId, const PageSetup&) override { return ok(); }
@@ -113,16 +112,41 @@ class RefusingSpreadsheet : public SpreadsheetAutomation {
     }
     Status clear_range(SheetId, std::string_view) override { return ok(); }
     Status delete_sheet(std::string_view) override { return ok(); }
-    Status save_as(std::string_view, const BeforeReplacing&) override { return ok(); }
+    Status save_as(std::string_view, const BeforeReplacing& before_replacing) override {
+        if (before_replacing) before_replacing();
+        return ok();
+    }
     Status close_workbook() override { return ok(); }
     Status quit() override { return ok(); }
     Status remove_saved(std::string_view) override { return ok(); }
     Status hold_name(std::string_view) override { return ok(); }
     void release_name() override {}
-    int starts = 0;
 
-  private:
+    int sheets = 1;
+
+  protected:
     static Status ok() { return Status::success(); }
+};
+
+// Refuses to start an instance, so a generation ends at once: the test only
+// needs to see which command ran.
+class RefusingSpreadsheet : public AgreeableSpreadsheet {
+  public:
+    Status start_instance() override {
+        ++starts;
+        return Status::failure("no spreadsheet here");
+    }
+    int starts = 0;
+};
+
+// Prints every job it is given, and counts them.
+class CountingPrinter : public WorkbookPrinter {
+  public:
+    PrintOutcome print(const PrintJob&) override {
+        ++steps;
+        return {true, Status::success(), {}};
+    }
+    int steps = 0;
 };
 
 // A printer that prints nothing: the print command says why and ends.

@@ -20,51 +20,18 @@ using testing::FakeTextBox;
 using testing::lines_of;
 using testing::SeededRandom;
 
-// Every operation succeeds, except a save whose stem ends as `failing_save` says.
-class QuietSpreadsheet : public SpreadsheetAutomation {
+// Every operation succeeds, except a save when `failing_save` names a cause.
+class QuietSpreadsheet : public testing::AgreeableSpreadsheet {
   public:
-    Status start_instance() override { return ok(); }
-    Status add_sheet(SheetId& added) override {
-        added = ++sheets;
-        return ok();
-    }
-    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
-    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
-    Status set_page_setup(SheetId, const PageSetup&) override { return ok(); }
-    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
-    Status write_column(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
-    Status clear_range(SheetId, std::string_view) override { return ok(); }
-    Status delete_sheet(std::string_view) override { return ok(); }
     Status save_as(std::string_view stem, const BeforeReplacing&) override {
         if (failing_save.empty()) return ok();
         const std::string file = std::string(stem) + ".xlsx";
         return Status::failure("无法保存 " + file + "：" + failing_save, file);
     }
-    Status close_workbook() override { return ok(); }
-    Status quit() override { return ok(); }
-    Status remove_saved(std::string_view) override { return ok(); }
-    Status hold_name(std::string_view) override { return ok(); }
-    void release_name() override {}
-
     std::string failing_save;  // the cause every save fails with; empty: saves succeed
-    int sheets = 1;
-
-  private:
-    static Status ok() { return Status::success(); }
 };
 
-class CountingPrinter : public WorkbookPrinter {
-  public:
-    PrintOutcome print(const PrintJob&) override {
-        ++steps;
-        return {true, Status::success(), {}};
-    }
-    int steps = 0;
-};
+using testing::CountingPrinter;
 
 class PrintAfterGeneration : public ::testing::Test {
   protected:

@@ -22,37 +22,19 @@ using testing::SeededRandom;
 using Log = std::vector<std::string>;
 
 // A spreadsheet that does everything asked and logs saves and removals.
-class SavingSpreadsheet : public SpreadsheetAutomation {
+class SavingSpreadsheet : public testing::AgreeableSpreadsheet {
   public:
     explicit SavingSpreadsheet(Log& log) : log_(log) {}
-    Status start_instance() override { return ok(); }
-    Status add_sheet(SheetId& added) override {
-        added = ++sheets_;
-        return ok();
-    }
-    Status set_column_width(SheetId, std::string_view, double) override { return ok(); }
-    Status set_row_height(SheetId, std::string_view, double) override { return ok(); }
-    Status set_page_setup(SheetId, const PageSetup&) override { return ok(); }
-    Status write_row(SheetId, std::string_view, const std::vector<std::string>&) override {
-        return ok();
-    }
     Status write_column(SheetId, std::string_view start,
                         const std::vector<std::string>& t) override {
         if (start == "A3") first_problems.push_back(t.at(0));
         return ok();
     }
-    Status clear_range(SheetId, std::string_view) override { return ok(); }
-    Status delete_sheet(std::string_view) override { return ok(); }
     Status save_as(std::string_view stem, const BeforeReplacing& before) override {
         log_.push_back("save " + std::string(stem));
         if (before) before();
         return ok();
     }
-    Status close_workbook() override { return ok(); }
-    Status quit() override { return ok(); }
-    Status remove_saved(std::string_view) override { return ok(); }
-    Status hold_name(std::string_view) override { return ok(); }
-    void release_name() override {}
     // Every earlier PDF stands and is set aside; the workbooks' files are not logged.
     Status set_aside(std::string_view file, bool& there) override {
         there = file.ends_with(".pdf");
@@ -64,14 +46,11 @@ class SavingSpreadsheet : public SpreadsheetAutomation {
         return Status::failure("无法删除 " + std::string(file), std::string(file));
     }
 
-    std::string fail_drop;  // an earlier file that cannot be removed
-
+    std::string fail_drop;                    // an earlier file that cannot be removed
     std::vector<std::string> first_problems;  // A3 of each sheet, in the order generated
 
   private:
-    static Status ok() { return Status::success(); }
     Log& log_;
-    int sheets_ = 1;
 };
 
 class FakePdfWriter : public PdfWriter {
