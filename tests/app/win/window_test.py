@@ -815,14 +815,14 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(self.wine.run_command("b_daying"))
         first, _, rest = c["t1"]["text"].partition("\r\n")
         self.assertEqual(first, confirmation("C:/数学题/10以内加法100题"))
-        # The line of the key (ticked in test_09) stays under the workbook's.
+        # The line of the key and PDFs (ticked in test_09) stays under the workbook's.
         second, _, rest = rest.partition("\r\n")
-        self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案")
+        self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案，并附PDF")
         # Without Excel or WPS in the prefix the pages go straight to the
-        # printer, or the print says why not (no printer in the prefix); the
-        # line after the printing line says which way it printed.
-        self.assertRegex(rest, r"^(打印失败：[^\r\n]+(\r\n[^\r\n]+)?|"
-                               r"文件打印中...（每一张题目都不一样）\r\n[^\r\n]+)$")
+        # printer, or the print says why not (no printer in the prefix); which
+        # way it printed joins the printing line, the box's third and last.
+        self.assertRegex(rest, r"^(打印失败：[^\r\n]+|文件打印中...（每一张题目都不一样），[^\r\n]+)$")
+        self.assertLessEqual(columns(rest), 90)
 
     def test_10a_print_after_a_generation_that_saved_nothing(self):
         # A folder where the workbook goes is not the program's to replace:
