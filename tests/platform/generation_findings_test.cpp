@@ -83,6 +83,7 @@ TEST_P(FindingTest, TheSoundOutcome) {
 
     // The generation runs in a child process: as nobody where the test runs
     // as root (whom no mode stops), and so that nothing can hang the test.
+    if (::geteuid() == 0) prepare_nobody();
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     const pid_t child = ::fork();
@@ -95,8 +96,7 @@ TEST_P(FindingTest, TheSoundOutcome) {
             for (const auto& entry : fs::recursive_directory_iterator(home_))
                 failed |= ::lchown(entry.path().c_str(), kNobody, kNobody);
             if (failed != 0) ::_exit(5);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(3);
+            if (!become_nobody()) ::_exit(3);
         }
         Generation later;
         later.state.var_daan.set(row.key_ticked ? 1 : 0);

@@ -4,7 +4,9 @@
 // around the workbook writer, the expected sheets worked out from the cell map,
 // and running external programs.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -52,10 +54,27 @@ class TempHome : public ::testing::Test {
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
         fs::remove_all(home_, ec);
+        if (!runtime_.empty()) fs::remove_all(runtime_, ec);
     }
     fs::path folder() const { return home_ / fs::path(u8"数学题"); }
 
+    // In a child process of a test run as root: takes on the unprivileged
+    // user "nobody", with a runtime folder of its own for the save's lock,
+    // so none is made under the machine's temporary folder. Call it before
+    // forking; the child then calls become_nobody().
+    void prepare_nobody() {
+        std::string pattern = (fs::temp_directory_path() / "tovimo-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        runtime_ = pattern;
+        ASSERT_EQ(::chown(runtime_.c_str(), 65534, 65534), 0);
+    }
+    bool become_nobody() const {
+        return ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1) == 0 &&
+               ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    }
+
     fs::path home_;
+    fs::path runtime_;  // nobody's runtime folder, made by prepare_nobody()
     std::string old_home_;
 };
 

@@ -209,14 +209,16 @@ void write_all(int fd, const std::string& text) {
 // Runs the generation in a child process, which takes the case's privileges
 // and limits; returns t1 and readyfor_print as the child left them.
 std::pair<std::string, std::string> generate_in_child(Generation& generation,
-                                                      const SaveFailure& c) {
+                                                      const SaveFailure& c,
+                                                      const fs::path& nobody_runtime) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return {"pipe failed", ""};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe_fds[0]);
         if (c.unprivileged && ::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            if (::setenv("XDG_RUNTIME_DIR", nobody_runtime.c_str(), 1) != 0 ||
+                ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
                 ::_exit(3);
             }
         }
@@ -265,7 +267,8 @@ TEST_P(SaveFailureTest, ShowsTheFailureAndChangesNoFile) {
     c.obstruct(home_, folder(), workbook);
     const auto before = snapshot(home_);
 
-    const auto [t1, readyfor_print_after] = generate_in_child(generation, c);
+    if (c.unprivileged && ::geteuid() == 0) prepare_nobody();
+    const auto [t1, readyfor_print_after] = generate_in_child(generation, c, runtime_);
 
     if (c.says != nullptr) {
         EXPECT_THAT(t1, StartsWith(c.says(folder())));
