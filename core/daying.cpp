@@ -29,15 +29,15 @@ std::vector<std::string> split_lines(std::string_view text) {
 }
 
 // The print's lines under the generation's, each starting with a newline:
-// where all would not stand in the box, the last ones are joined, so the
-// generation's lines stay whole above the print line.
+// where all would not stand in the box, the first ones are joined (the way
+// it printed goes on the printing line), so the generation's lines stay
+// whole above them.
 std::string under(std::string_view above, std::vector<std::string> lines) {
     const std::size_t taken = split_lines(above).size();
     const std::size_t room = std::max<std::size_t>(1, kStatusLines - std::min(taken, kStatusLines));
     while (lines.size() > room) {
-        const std::string last = std::move(lines.back());
-        lines.pop_back();
-        lines.back().append("，").append(last);
+        lines[0].append("，").append(lines[1]);
+        lines.erase(lines.begin() + 1);
     }
     std::string text;
     for (const std::string& line : lines) {

@@ -506,14 +506,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {kExcel},
                 L"Close",
                 0,
-                // The box's three lines: the tidy-up joins the line of the way it printed.
-                kByExcel + "，打印后清理失败：无法关闭文件（0x80010108）",
+                // The box's three lines: the way it printed joins the printing line.
+                kPrinting + "，已由 Excel 打印\n打印后清理失败：无法关闭文件（0x80010108）",
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
             Row{"FailsAtQuit",
                 {kExcel},
                 L"Quit",
                 0,
-                kByExcel + "，打印后清理失败：无法退出 "
+                kPrinting + "，已由 Excel 打印\n打印后清理失败：无法退出 "
                            "Excel.Application（0x800706BA：{RPC_S_SERVER_UNAVAILABLE}）",
                 join({started("Excel.Application"), kOpened, kPrinted, kQuit})},
             // A program that stops answering (a dialog nobody sees, a printer
