@@ -94,14 +94,14 @@ std::string utf8_argument(int argc, char** argv, int i) {
 
 // The mix of --mix and --name, refused as the mix editor refuses it; the
 // reason, or empty with `mix` filled in.
-std::string parse_mix(std::string_view spec, const std::optional<std::string>& name, bool in_order,
+std::string parse_mix(std::string_view listing, const std::optional<std::string>& name, bool in_order,
                       Mix& mix) {
     if (!name) return "--mix needs --name NAME";
     mix = Mix{*name, {}, !in_order};
-    while (!spec.empty()) {
-        const std::size_t comma = spec.find(',');
-        const std::string_view item = spec.substr(0, comma);
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!listing.empty()) {
+        const std::size_t comma = listing.find(',');
+        const std::string_view item = listing.substr(0, comma);
+        listing = comma == std::string_view::npos ? std::string_view{} : listing.substr(comma + 1);
         const std::size_t colon = item.find(':');
         if (colon == std::string_view::npos)
             return "--mix takes KEY:COUNT, not " + std::string(item);
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     bool answers = false;
     bool no_repeats = false;
     bool pdf = false;
-    std::optional<std::string> mix_spec;
+    std::optional<std::string> mix_listing;
     std::optional<std::string> mix_name;
     bool in_order = false;
     for (int i = 1; i < argc; ++i) {
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--mix" || arg == "--name") {
             if (i + 1 >= argc) return usage(std::string(arg) + " needs a value");
             ++i;
-            (arg == "--mix" ? mix_spec : mix_name) = utf8_argument(argc, argv, i);
+            (arg == "--mix" ? mix_listing : mix_name) = utf8_argument(argc, argv, i);
         } else if (arg == "--in-order") {
             in_order = true;
         } else if (arg.starts_with("-")) {
@@ -174,15 +174,15 @@ int main(int argc, char** argv) {
         }
     }
     Mix mix;
-    if (mix_spec) {
+    if (mix_listing) {
         if (type != nullptr) return usage("give a KEY or --mix, not both");
         if (fifty) return usage("--fifty does not apply to a mix: a mix says its own count");
-        if (std::string why = parse_mix(*mix_spec, mix_name, in_order, mix); !why.empty())
+        if (std::string why = parse_mix(*mix_listing, mix_name, in_order, mix); !why.empty())
             return usage(why);
     } else if (mix_name || in_order) {
         return usage("--name and --in-order go with --mix");
     }
-    if (type == nullptr && !mix_spec) return usage("no problem type given");
+    if (type == nullptr && !mix_listing) return usage("no problem type given");
 
     // Start-up's folder step; a folder that cannot be made shows up as the
     // generation's failure line.
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     PdfDocument pdf_writer;
     GenerateContext context{state, t1, t2, spreadsheet, random, &pdf_writer};
     const Generated generated =
-        mix_spec ? generate_mix(mix, context) : generate_workbook(*type, context);
+        mix_listing ? generate_mix(mix, context) : generate_workbook(*type, context);
 
     std::cout << t1.text << "\n----\n" << t2.text;
     std::cout.flush();
