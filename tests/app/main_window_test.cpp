@@ -49,6 +49,7 @@
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/text_fit.hpp"
+#include "tests/type_buttons.hpp"
 
 using namespace tovimo;
 
@@ -83,13 +84,7 @@ class RecordingPrinter : public WorkbookPrinter {
 
 // The 34 type buttons in creation order: name, text, x, y, and whether it is
 // one of the gray fill-in buttons.
-struct TypeButton {
-    const char* name;
-    const char* text;
-    int x;
-    int y;
-    bool gray;
-};
+using TypeButton = tovimo::testing::TypeButton;
 const TypeButton kTypeButtons[] = {
     {"b_in10_jia", "10以内-加法", 10, 140, false},
     {"b_in10_jian", "10以内-减法", 10, 175, false},
@@ -127,29 +122,7 @@ const TypeButton kTypeButtons[] = {
     {"b_in100_tiankongti_2", "100以内-填空题(2)", 450, 455, true},
 };
 
-// The second page's 20 type buttons: their text is their sheet title.
-const TypeButton kPageTwoButtons[] = {
-    {"b_cheng_16", "表内乘法(1~6)", 10, 140, false},
-    {"b_cheng_19", "表内乘法(1~9)", 10, 175, false},
-    {"b_chu_16", "表内除法(1~6)", 10, 210, false},
-    {"b_chu_19", "表内除法(1~9)", 10, 245, false},
-    {"b_chengchu", "表内乘除法混合", 10, 280, false},
-    {"b_chengchu_tiankong", "表内乘除法填空题", 10, 315, true},
-    {"b_chengjia_chengjian", "乘加乘减", 10, 350, false},
-    {"b_yushu_chu", "有余数的除法", 10, 385, false},
-    {"b_yushu_tiankong", "有余数的除法填空题", 10, 420, true},
-    {"b_liangji_hunhe", "两级混合运算", 230, 140, false},
-    {"b_kuohao_hunhe", "带小括号的混合运算", 230, 175, false},
-    {"b_zhengbai_jiajian", "整百、整千数加减", 230, 210, false},
-    {"b_jibaijishi_jiajian", "几百几十加减几百几十", 230, 245, false},
-    {"b_sanwei_jiajian", "三位数加减法", 230, 280, false},
-    {"b_zhengshi_cheng_yi", "整十、整百数乘一位数", 450, 140, false},
-    {"b_liangwei_cheng_yi", "两位数乘一位数", 450, 175, false},
-    {"b_zhengshi_chu_yi", "整十、整百数除以一位数", 450, 210, false},
-    {"b_liangwei_chu_yi", "两位数除以一位数", 450, 245, false},
-    {"b_cheng_zhengshi", "两位数乘整十数", 450, 280, false},
-    {"b_chu_zhengshi", "除数是整十数的除法", 450, 315, false},
-};
+using tovimo::testing::kPageTwoButtons;
 
 // The page radio buttons: name, text, x (all at y 15).
 struct PageRadio {
