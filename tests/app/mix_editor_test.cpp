@@ -34,23 +34,13 @@
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
+#include "tests/memory_store.hpp"
 
 using namespace tovimo;
 
 namespace {
 
-class MemoryStore : public MixStore {
-  public:
-    Status save(const std::vector<Mix>& mixes) override {
-        ++saves;
-        if (!refusal.empty()) return Status::failure(refusal);
-        kept = mixes;
-        return Status::success();
-    }
-    std::vector<Mix> kept;
-    std::string refusal;
-    int saves = 0;
-};
+using tovimo::testing::MemoryStore;
 
 Mix mix_of(std::string name) {
     return {.name = std::move(name), .parts = {{"in10_jia", 100}}, .shuffled = true};

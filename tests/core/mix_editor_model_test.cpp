@@ -8,23 +8,12 @@
 
 #include "catalogue/catalogue.hpp"
 #include "worksheet/text_fit.hpp"
+#include "memory_store.hpp"
 
 namespace tovimo {
 namespace {
 
-// Keeps what it was given; can be made to refuse.
-class MemoryStore : public MixStore {
-  public:
-    Status save(const std::vector<Mix>& mixes) override {
-        ++saves;
-        if (!refusal.empty()) return Status::failure(refusal);
-        kept = mixes;
-        return Status::success();
-    }
-    std::vector<Mix> kept;
-    std::string refusal;
-    int saves = 0;
-};
+using testing::MemoryStore;
 
 std::size_t row_of(const MixEditorModel& model, std::string_view key) {
     for (std::size_t i = 0; i < model.rows().size(); ++i)

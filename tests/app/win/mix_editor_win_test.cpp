@@ -12,22 +12,12 @@
 #include "app/win/wingui.hpp"
 #include "catalogue/catalogue.hpp"
 #include "platform/win/win_text.hpp"
+#include "memory_store.hpp"
 
 namespace tovimo {
 namespace {
 
-class MemoryStore : public MixStore {
-  public:
-    Status save(const std::vector<Mix>& mixes) override {
-        ++saves;
-        if (!refusal.empty()) return Status::failure(refusal);
-        kept = mixes;
-        return Status::success();
-    }
-    std::vector<Mix> kept;
-    std::string refusal;
-    int saves = 0;
-};
+using testing::MemoryStore;
 
 std::string object_name(HWND hwnd) {
     const auto atom =
