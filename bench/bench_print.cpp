@@ -39,7 +39,7 @@ void generated(ProgramState& state) {
     state.readyfor_print = "C:/数学题/100以内连续加法100题";
     for (int i = 0; i < kSheets; ++i) {
         const auto list = build_questions(kType, var_chu0, random);
-        state.print_pages.push_back(printed_page(sheet_layout(list, kType.sheet_title, false)));
+        state.print_sheets.push_back(sheet_layout(list, kType.sheet_title, false));
     }
 }
 

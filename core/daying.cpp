@@ -57,14 +57,15 @@ void daying(const ProgramState& state, TextBox& t1, WorkbookPrinter& printer) {
     }
     // The pages are those of the last generation that was saved; the workbook
     // file itself may be gone since.
-    if (state.readyfor_print.empty() || state.print_pages.empty()) {
+    if (state.readyfor_print.empty() || state.print_sheets.empty()) {
         t1.append(kHint);
         return;
     }
     const std::string generated =
         state.saved_lines.empty() ? confirmation_line(state.readyfor_print) : state.saved_lines;
     t1.append(generated);
-    const PrintOutcome outcome = printer.print({state.readyfor_print, state.print_pages});
+    const std::vector<PrintedPage> pages = printed_pages(state.print_sheets);
+    const PrintOutcome outcome = printer.print({state.readyfor_print, pages});
     if (!outcome.printed) {
         // A message may say on a second line what to do.
         std::vector<std::string> lines = split_lines(outcome.status.message());

@@ -209,10 +209,10 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
         const std::vector<Problem> problems = recipe.sheet();
         all_questions = texts_of(problems);
         if (with_key) keys.push_back(recipe.key(problems));
-        // The sheet's layout, kept for the sheet's page.
-        const SheetLayout layout = sheet_layout(all_questions, recipe.title, recipe.fifty_layout);
-        pdfs.add_sheet(layout, with_key ? &keys.back() : nullptr, key_heading);
+        SheetLayout layout = sheet_layout(all_questions, recipe.title, recipe.fifty_layout);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
+        // The layout is kept for the sheet's page.
+        pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr, key_heading);
     }
 
     recipe.preview(all_questions, context.t2);
@@ -243,10 +243,10 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     (void)spreadsheet.quit();
 
     state.readyfor_print = stem;
-    state.print_pages = pdfs.problem_pages();
+    pdfs.write();
+    state.print_sheets = pdfs.take_sheets();
     state.save_failure.clear();
     std::string lines = confirmation_line(stem);
-    pdfs.write();
 
     Generated generated = Generated::kWorkbook;
     bool key_noted = false;

@@ -85,7 +85,7 @@ enum class Generated {
 // and its key. With var_pdf on, the sheets' pages follow as "<stem>.pdf"
 // (and the key's as "<stem>答案.pdf"), said on the key's line; a PDF that is
 // missing makes the result kWorkbookWithoutItsKey, as a key does. The
-// problems' pages are kept in print_pages with readyfor_print. Every line of
+// problems' sheets are kept in print_sheets with readyfor_print. Every line of
 // t1 fits the status box.
 Generated generate_workbook(const ProblemType& type, GenerateContext& context);
 

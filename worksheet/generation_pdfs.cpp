@@ -24,22 +24,22 @@ GenerationPdfs::GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem,
       stem_(std::move(stem)),
       key_stem_(std::move(key_stem)) {}
 
-void GenerationPdfs::add_sheet(const SheetLayout& problems, const std::vector<std::string>* answers,
+void GenerationPdfs::add_sheet(SheetLayout problems, const std::vector<std::string>* answers,
                                std::string_view key_heading) {
     // Each sheet goes before the one generated before it, as in the workbook.
-    pages_.insert(pages_.begin(), printed_page(problems));
     if (wanted_ && answers != nullptr) {
         with_key_ = true;
-        key_pages_.insert(key_pages_.begin(),
-                          printed_page(sheet_layout(*answers, key_heading, problems.fifty)));
+        key_sheets_.insert(key_sheets_.begin(),
+                           sheet_layout(*answers, key_heading, problems.fifty));
     }
+    sheets_.insert(sheets_.begin(), std::move(problems));
 }
 
 void GenerationPdfs::write() {
     if (!wanted_) return;
     written_ = true;
-    saved_ = writer_->save_pdf(stem_, pages_, {});
-    if (with_key_) key_saved_ = writer_->save_pdf(key_stem_, key_pages_, {});
+    saved_ = writer_->save_pdf(stem_, printed_pages(sheets_), {});
+    if (with_key_) key_saved_ = writer_->save_pdf(key_stem_, printed_pages(key_sheets_), {});
 }
 
 bool GenerationPdfs::complete() const {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "worksheet/pdf_writer.hpp"
@@ -10,25 +11,27 @@
 
 namespace tovimo {
 
-// The pages of one generation and the PDFs made of them: "<stem>.pdf" for the
-// problems and, with the key, "<stem>答案.pdf". PDFs of earlier problems go
-// with the generation's other old files (GenerationFiles). Pages stand in the order the
-// print prints the sheets: the workbook's tab order, the last sheet generated
-// first.
+// The sheets of one generation and the PDFs made of them: "<stem>.pdf" for
+// the problems and, with the key, "<stem>答案.pdf". PDFs of earlier problems go
+// with the generation's other old files (GenerationFiles). Sheets stand in the
+// order the print prints them: the workbook's tab order, the last sheet
+// generated first. Their pages are laid out only for a PDF asked for; the
+// print lays out its own when it prints.
 class GenerationPdfs {
   public:
     // `writer` may be null (an edition without PDFs): nothing is written or removed.
     GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem, std::string key_stem);
 
     // Every sheet, as it is generated; the answers' page only when a key PDF is wanted.
-    void add_sheet(const SheetLayout& problems, const std::vector<std::string>* answers,
+    void add_sheet(SheetLayout problems, const std::vector<std::string>* answers,
                    std::string_view key_heading);
     // Whether PDFs are asked for (and this edition makes them).
     bool wanted() const { return wanted_; }
     // Once the workbook stands: the PDFs asked for.
     void write();
 
-    const std::vector<PrintedPage>& problem_pages() const { return pages_; }
+    // The problems' sheets, in print order, for the print to keep.
+    std::vector<SheetLayout> take_sheets() { return std::move(sheets_); }
     // Whether each PDF asked for was written.
     bool complete() const;
     // Added to the key's line when the key workbook was saved: "，并附PDF"
@@ -44,8 +47,8 @@ class GenerationPdfs {
     std::string stem_;
     std::string key_stem_;
     bool fifty_ = false;
-    std::vector<PrintedPage> pages_;
-    std::vector<PrintedPage> key_pages_;
+    std::vector<SheetLayout> sheets_;
+    std::vector<SheetLayout> key_sheets_;
     bool with_key_ = false;
     Status saved_ = Status::success();
     Status key_saved_ = Status::success();

@@ -22,4 +22,11 @@ PrintedPage printed_page(const SheetLayout& layout) {
     return page;
 }
 
+std::vector<PrintedPage> printed_pages(const std::vector<SheetLayout>& sheets) {
+    std::vector<PrintedPage> pages;
+    pages.reserve(sheets.size());
+    for (const SheetLayout& sheet : sheets) pages.push_back(printed_page(sheet));
+    return pages;
+}
+
 }  // namespace tovimo

@@ -48,4 +48,7 @@ inline constexpr double kPageDescentEm = 0.25;
 // of one face, in the order of the cells (row by row, left to right).
 PrintedPage printed_page(const SheetLayout& layout);
 
+// The pages of `sheets`, one each, in their order.
+std::vector<PrintedPage> printed_pages(const std::vector<SheetLayout>& sheets);
+
 }  // namespace tovimo

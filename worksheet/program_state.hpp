@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "worksheet/mix.hpp"
-#include "worksheet/printed_page.hpp"
+#include "worksheet/sheet_layout.hpp"
 
 namespace tovimo {
 
@@ -46,7 +46,9 @@ struct ProgramState {
     // Why the latest generation saved nothing, fitted to follow
     // "上次生成没有保存成功："; empty when it saved.
     std::string save_failure;
-    std::vector<PrintedPage> print_pages;  // the pages of the generation saved last
+    // The sheets of the generation saved last, in print order; their pages
+    // are laid out when they print.
+    std::vector<SheetLayout> print_sheets;
     std::vector<Mix> mixes;                // the teacher's mixes, in the order of their buttons
 };
 

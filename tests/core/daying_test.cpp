@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,19 @@ constexpr std::string_view kStem = "C:/数学题/10以内加法100题";
 const std::string kConfirmation = "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)";
 const std::string kPrinting = "\n文件打印中...（每一张题目都不一样）";
 
-PrintedPage page_saying(std::string text) {
-    PrintedPage page;
-    page.texts.push_back({50.4, 64, 11, PageFace::latin, std::move(text)});
-    return page;
+SheetLayout sheet_saying(const std::string& text) {
+    return sheet_layout(std::vector<std::string>(100, text), "10以内加法", false);
 }
 
-// A generation saved with two pages.
+// A generation saved with two sheets.
 void generated(ProgramState& state) {
     state.readyfor_print = kStem;
-    state.print_pages = {page_saying("1 + 2 ="), page_saying("3 + 4 =")};
+    state.print_sheets = {sheet_saying("1 + 2 ="), sheet_saying("3 + 4 =")};
+}
+
+bool page_says(const PrintedPage& page, std::string_view text) {
+    return std::any_of(page.texts.begin(), page.texts.end(),
+                       [&](const PageText& t) { return t.text == text; });
 }
 
 // Records every job and answers with `outcome`.
@@ -55,7 +59,9 @@ TEST(Daying, PrintsThePagesSavedLastAndShowsTwoLines) {
     EXPECT_EQ(t1.text, kConfirmation + kPrinting);
     ASSERT_EQ(printer.jobs.size(), 1u);
     ASSERT_EQ(printer.jobs[0].size(), 2u);
-    EXPECT_EQ(printer.jobs[0][1].texts[0].text, "3 + 4 =");
+    // Each sheet's page, in the order saved.
+    EXPECT_TRUE(page_says(printer.jobs[0][0], "1 + 2 ="));
+    EXPECT_TRUE(page_says(printer.jobs[0][1], "3 + 4 ="));
     // The stem goes over exactly as saved: forward slashes, no extension.
     EXPECT_EQ(printer.stems, (std::vector<std::string>{std::string(kStem)}));
     EXPECT_EQ(state.readyfor_print, kStem);
@@ -76,14 +82,14 @@ TEST(Daying, PressingTwicePrintsTwiceAndShowsTheSameLines) {
     EXPECT_EQ(printer.jobs.size(), 2u);
 }
 
-// Nothing generated in this run, or a run whose generation left no pages:
+// Nothing generated in this run, or a run whose generation left no sheets:
 // only the hint, and nothing goes to the printer.
 TEST(Daying, BeforeAnyGenerationOnlyAsksForOne) {
-    for (const bool saved_without_pages : {false, true}) {
+    for (const bool saved_without_sheets : {false, true}) {
         ProgramState state;
-        if (saved_without_pages) {
+        if (saved_without_sheets) {
             generated(state);
-            state.print_pages.clear();
+            state.print_sheets.clear();
         }
         FakeTextBox t1;
         t1.text = "old";

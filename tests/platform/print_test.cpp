@@ -290,7 +290,7 @@ class PrintTest : public ::testing::Test {
         GenerateContext context{state_, t1, t2, spreadsheet, random};
         generate_workbook(type, context);
         EXPECT_EQ(t1.text, confirmation_line(workbook_path_stem(type, state_.tishu)));
-        EXPECT_EQ(state_.print_pages.size(), spreadsheet.generated.size());
+        EXPECT_EQ(state_.print_sheets.size(), spreadsheet.generated.size());
         return {spreadsheet.generated.rbegin(), spreadsheet.generated.rend()};
     }
 
@@ -787,7 +787,7 @@ TEST_F(PrintTest, BeforeAnyGenerationOnlyAsksForOne) {
     // Workbooks of an earlier run lying in the output folder change nothing.
     generate(catalogue::in10_jia, 1);
     state_.readyfor_print.clear();
-    state_.print_pages.clear();
+    state_.print_sheets.clear();
 
     const int job = press();
 

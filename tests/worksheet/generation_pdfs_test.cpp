@@ -115,14 +115,19 @@ TEST_F(GenerationPdfsTest, TickedThePdfFollowsTheWorkbookWithOnePagePerSheetInPr
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(first_text_at(pages[i], a3), spreadsheet.first_problems[2 - i]);
     }
-    EXPECT_EQ(state.print_pages.size(), 3u) << "the printer prints the same pages";
+    ASSERT_EQ(state.print_sheets.size(), 3u);
+    const std::vector<PrintedPage> printed = printed_pages(state.print_sheets);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first_text_at(printed[i], a3), first_text_at(pages[i], a3))
+            << "the printer prints the same pages";
+    }
 }
 
-TEST_F(GenerationPdfsTest, UntickedNoPdfIsWrittenButThePagesAreKeptForThePrint) {
+TEST_F(GenerationPdfsTest, UntickedNoPdfIsWrittenButTheSheetsAreKeptForThePrint) {
     EXPECT_EQ(run(2), Generated::kWorkbook);
     EXPECT_EQ(log, (Log{"aside " + kStem + ".pdf", "aside " + kKeyStem + ".pdf", "save " + kStem}));
     EXPECT_EQ(t1.text, confirmation_line(kStem));
-    EXPECT_EQ(state.print_pages.size(), 2u);
+    EXPECT_EQ(state.print_sheets.size(), 2u);
 }
 
 TEST_F(GenerationPdfsTest, WithTheKeyBothPdfsAreSaidOnTheKeysLine) {

@@ -347,7 +347,7 @@ TEST_P(ComPrinting, ShowsTheOutcomeInT1AndLeavesNoInstanceBehind) {
     if (row().own_program_only && server() == Server::in_process) GTEST_SKIP();
     ProgramState state;
     state.readyfor_print = "C:/数学题/10以内加法100题";
-    state.print_pages.resize(3);
+    state.print_sheets.resize(3);
     FakeTextBox t1;
     std::vector<std::size_t> printed_without_program;
     {
@@ -382,7 +382,7 @@ TEST(ComPrinterFallback, SaysThereIsNoDefaultPrinter) {
     if (GetDefaultPrinterW(nullptr, &size) || size != 0) GTEST_SKIP() << "a printer is set up";
     ProgramState state;
     state.readyfor_print = "C:/数学题/10以内加法100题";
-    state.print_pages.resize(1);
+    state.print_sheets.resize(1);
     FakeTextBox t1;
     ComPrinter printer(kStepLimit);
 
