@@ -7,6 +7,9 @@
 // which the program defines first (exported, so that minizip finds it): the
 // call goes on to zlib's own with the fastest level where the default was
 // asked for. The parts stay plain deflate streams, about a quarter larger.
+// It also asks for less of zlib's working memory: a part's few tens of
+// kilobytes of XML compress as small with a hash table of 4096 entries as
+// with the default 32768, which zlib clears for every part.
 // Nothing else in the program calls deflateInit2_ (libharu and the package
 // check use deflateInit_ and inflate).
 #include <dlfcn.h>
@@ -17,6 +20,8 @@ extern "C" int deflateInit2_(z_streamp stream, int level, int method, int window
     using Init = int (*)(z_streamp, int, int, int, int, int, const char*, int);
     static const auto zlib_own = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit2_"));
     if (zlib_own == nullptr) return Z_VERSION_ERROR;
+    constexpr int kPartMemoryLevel = 5;  // 2^(5 + 7) hash entries
     return zlib_own(stream, level == Z_DEFAULT_COMPRESSION ? Z_BEST_SPEED : level, method,
-                    window_bits, memory_level, strategy, version, stream_size);
+                    window_bits, memory_level < kPartMemoryLevel ? memory_level : kPartMemoryLevel,
+                    strategy, version, stream_size);
 }
