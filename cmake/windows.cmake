@@ -1,13 +1,13 @@
 # The Windows edition, cross-built with cmake/mingw-w64-x86_64.cmake: no Qt,
 # no CUPS; libxlsxwriter and libharu built for Windows by
-# scripts/build-libxlsxwriter-mingw.sh and scripts/build-libharu-mingw.sh,
+# scripts/build-libxlsxwriter.sh windows and scripts/build-libharu-mingw.sh,
 # GoogleTest built here from Debian's sources.
 
 set(TOVIMO_XLSXWRITER_PREFIX "${PROJECT_SOURCE_DIR}/build/windows-deps"
     CACHE PATH "Where the Windows build of libxlsxwriter is installed")
 if(NOT EXISTS "${TOVIMO_XLSXWRITER_PREFIX}/lib/libxlsxwriter.a")
     message(FATAL_ERROR "No libxlsxwriter for Windows in ${TOVIMO_XLSXWRITER_PREFIX}: "
-                        "run scripts/build-libxlsxwriter-mingw.sh")
+                        "run scripts/build-libxlsxwriter.sh windows")
 endif()
 # The static zlib, not the import library of the DLL.
 find_library(TOVIMO_MINGW_ZLIB NAMES libz.a REQUIRED)

@@ -9,6 +9,7 @@
 # configuration stays as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/debian-source.sh
 
 root="$PWD"
 deps="$root/build/windows-deps"
@@ -20,55 +21,20 @@ exec 9>"$deps/libharu.lock"
 flock 9
 
 # Built again when this recipe or the toolchain file changes.
-recipe="$(cat scripts/build-libharu-mingw.sh cmake/mingw-w64-x86_64.cmake | sha256sum | cut -d' ' -f1)"
+recipe="$(cat scripts/build-libharu-mingw.sh scripts/debian-source.sh cmake/mingw-w64-x86_64.cmake | sha256sum | cut -d' ' -f1)"
 stamp="$prefix/recipe"
 if [ -f "$library" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ]; then
   exit 0
 fi
 rm -rf "$prefix"
 
-package=libharu
 apt_dir="$deps/libharu-apt"
 work="$deps/libharu-src"
-rm -rf "$apt_dir" "$work"
-mkdir -p "$apt_dir/etc/sources.list.d" "$apt_dir/state/lists/partial" \
-  "$apt_dir/cache/archives/partial" "$work"
-
-# The archive this machine installs from (first URIs of its deb822 sources),
-# for the same release; the stock mirror otherwise.
-mirror=http://deb.debian.org/debian
-if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-  found="$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)"
-  [ -n "$found" ] && mirror="$found"
-fi
-codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-echo "deb-src [signed-by=$keyring] $mirror $codename main" >"$apt_dir/etc/sources.list"
-
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/etc/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/etc/sources.list.d"
-  -o "Dir::State=$apt_dir/state"
-  -o "Dir::Cache=$apt_dir/cache"
-)
-# apt drops to the _apt user for downloads; it needs to write into our folders.
-if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
-  chown -R _apt "$apt_dir/state/lists" "$apt_dir/cache"
-  chmod -R a+rwX "$work"
-fi
-
-echo "build-libharu-mingw: fetching the $package source package from $mirror"
-apt-get "${apt_opts[@]}" -qq update
-if (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$package"); then
-  dsc="$(ls "$work"/${package}_*.dsc | head -n1)"
-  # Unpacked by dpkg-source, so Debian's patches are applied as in the Debian
-  # build. apt has checked the files against the signed archive already.
-  (cd "$work" && dpkg-source --no-check -x "$(basename "$dsc")" source >/dev/null)
-else
+if ! fetch_debian_source libharu "$apt_dir" "$work"; then
   # Some mirrors lack the small Debian part of this package; the upstream
   # tarball apt did fetch (and check against the signed archive) builds the
   # same library, without Debian's patches.
-  orig="$(ls "$work"/${package}_*.orig.tar.* 2>/dev/null | head -n1)"
+  orig="$(ls "$work"/libharu_*.orig.tar.* 2>/dev/null | head -n1)"
   [ -n "$orig" ] || { echo "build-libharu-mingw: could not fetch the source" >&2; exit 1; }
   echo "build-libharu-mingw: Debian's changes could not be fetched; building the upstream source" >&2
   mkdir "$work/source"

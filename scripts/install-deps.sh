@@ -8,8 +8,12 @@ packages=(
   g++ cmake ninja-build pkg-config
   # core tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # workbook files, read back by an independent reader in tests
-  libxlsxwriter-dev python3 python3-openpyxl
+  # workbook files: libxlsxwriter is built from its Debian source package
+  # (scripts/build-libxlsxwriter.sh) against Debian's minizip and zlib, and
+  # read back by an independent reader in tests
+  dpkg-dev libminizip-dev zlib1g-dev python3 python3-openpyxl
+  # the earlier build that bench/whole_process.sh compares with
+  libxlsxwriter-dev
   # PDFs: libharu, fontconfig to find the fonts embedded in them, the fonts,
   # and poppler's tools that read PDFs back in tests
   libhpdf-dev libfontconfig-dev fonts-crosextra-carlito fonts-wqy-microhei poppler-utils

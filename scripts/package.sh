@@ -24,6 +24,7 @@ rm -f "dist/$deb" "dist/$setup" "dist/$portable"
 # it shares with the tests is not rebuilt; the package needs only the program,
 # the icons and the compressed documents.
 linux_build="${TOVIMO_LINUX_BUILD:-build/release}"
+bash scripts/build-libxlsxwriter.sh linux
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIMO_WERROR="$werror" \

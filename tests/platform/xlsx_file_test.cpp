@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,6 +91,34 @@ TEST_P(ReadBackTest, OpenpyxlReadsTheCellMapWidthsAndHeights) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReadBackTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Fifty" : "Hundred"; });
+
+// The Qt window takes the C library's locale from the desktop. One with a
+// decimal comma, built here from the locale sources into the test's folder,
+// changes nothing in the file: widths and heights keep their decimal point.
+class WorkbookLocaleTest : public TempHome {};
+
+TEST_F(WorkbookLocaleTest, ADecimalCommaLeavesTheNumbersAsTheyAre) {
+    const fs::path locales = home_ / "locales";
+    fs::create_directories(locales);
+    if (run_command("localedef -i de_DE -f UTF-8 " + shell_quoted((locales / "de_DE.UTF-8").string()) +
+                    " 2>/dev/null")
+            .exit_code != 0)
+        GTEST_SKIP() << "no locale sources to build de_DE.UTF-8 from";
+    setenv("LOCPATH", locales.c_str(), 1);
+    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
+                       std::string_view(std::localeconv()->decimal_point) == ",";
+    const ProblemType& type = catalogue::in100_lianjia;
+    Generation generation;
+    if (comma) generation.run(type, 2, false, kSeed);
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(comma) << "the locale built has no decimal comma";
+
+    const std::string stem = workbook_path_stem(type, 100);
+    ASSERT_EQ(generation.t1.text, confirmation_line(stem));
+    EXPECT_EQ(openpyxl_dump(workbook_file(stem)),
+              expected_dump(type, replay_lists(type, 2, kSeed), false));
+}
 
 class WorkbookFileTest : public TempHome {};
 
