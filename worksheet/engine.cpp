@@ -48,8 +48,8 @@ bool is_number_name(char c) { return c == 'a' || c == 'b' || c == 'c' || c == 'x
 }  // namespace
 
 std::string fill_template(std::string_view tmpl, const Draw& draw) {
+    // Grown as it fills: most texts fit the string's own 15 characters.
     std::string text;
-    text.reserve(tmpl.size() + 8);
     for (std::size_t i = 0; i < tmpl.size(); ++i) {
         if (tmpl[i] == '{') {
             if (i + 2 < tmpl.size() && tmpl[i + 2] == '}' && is_number_name(tmpl[i + 1])) {
