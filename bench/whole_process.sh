@@ -8,14 +8,16 @@
 # figures each: wall time, and CPU time (user + system), which a busy machine
 # disturbs far less; wall time also holds the waits for the disk (the save
 # syncs file and folder). Ends with the ratio of CPU times, this build over
-# BASE, and whether it is cut by a quarter.
+# BASE, as the ratio of the medians and as the median of the ratios of runs
+# made back to back (which holds steadier on a machine whose speed drifts),
+# and whether the latter is cut by a quarter.
 #
 # Usage: bench/whole_process.sh [BUILD_DIR] [RUNS] [BASE]
-#        (defaults: build/release, 20, f651e48)
+#        (defaults: build/release, 40, f651e48)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-runs="${2:-20}"
+runs="${2:-40}"
 base="${3:-f651e48}"
 tool="$build/tools/tovimo-generate"
 bench="$build/bench/bench_workbook"
@@ -62,19 +64,24 @@ def one_run(argv):
         sys.exit(f"whole_process.sh: {argv[0]} failed ({status})")
     return wall, (usage.ru_utime + usage.ru_stime) * 1000
 
-def medians_in_turn(commands):
+def runs_in_turn(commands):
     for argv in commands:
         one_run(argv)  # warms the page cache
     done = [[] for _ in commands]
     for _ in range(runs):
         for i, argv in enumerate(commands):
             done[i].append(one_run(argv))
-    return [(statistics.median(r[0] for r in d), statistics.median(r[1] for r in d))
-            for d in done]
+    return done
+
+def medians(done):
+    return (statistics.median(r[0] for r in done), statistics.median(r[1] for r in done))
 
 arguments = ["in100_lianjia", "--sheets", "40"]
-whole, earlier, bare = medians_in_turn([[tool] + arguments, [base_tool] + arguments,
-                                        ["/bin/true"]])
+done = runs_in_turn([[tool] + arguments, [base_tool] + arguments, ["/bin/true"]])
+whole, earlier, bare = (medians(d) for d in done)
+# The two builds' CPU times compared run by run: each pair ran back to back,
+# so a machine busier at one time than another disturbs both alike.
+paired = statistics.median(a[1] / b[1] for a, b in zip(done[0], done[1]))
 in_process = (in_wall, in_cpu)
 print(f"medians of {runs} runs, ms                     wall      cpu")
 rows = [("whole process (tovimo-generate ... --sheets 40)", whole),
@@ -88,7 +95,7 @@ for i, kind in enumerate(("wall", "cpu")):
     ratio = whole[i] / base_time
     print(f"{kind}: whole / (in-process + bare start) = {ratio:.2f} "
           f"({'within' if ratio <= 1.5 else 'over'} 1.5)")
-ratio = whole[1] / earlier[1]
-print(f"cpu: this build / {base} = {ratio:.2f} "
-      f"({'cut by a quarter or more' if ratio <= 0.75 else 'not cut by a quarter'})")
+print(f"cpu: this build / {base} = {whole[1] / earlier[1]:.2f} (medians); "
+      f"{paired:.2f} (median of the runs in pairs: "
+      f"{'cut by a quarter or more' if paired <= 0.75 else 'not cut by a quarter'})")
 PY

@@ -85,36 +85,51 @@ void finish_draw(const FormTest& test, Draw& draw) {
 
 namespace {
 
-// The flag is read once per attempt, and only by forms whose ranges follow it.
-bool zero_excluded_now(const ProblemForm& form, const ControlVariable& var_chu0) {
-    bool depends_on_flag = false;
-    for (const auto& range : form.operands) depends_on_flag = depends_on_flag || range.zero_flag;
-    return depends_on_flag && var_chu0.get() != 0;
-}
-
-std::optional<Problem> attempt_at(const ProblemForm& form, bool zero_excluded,
-                                  RandomSource& random) {
-    // a, b (and c), then m for a form with a choice: m is drawn whether or not
-    // the test passes, since the test never looks at it.
-    // A range with a step draws the multiple, then scales it (no division
-    // for the usual step of 1: this is the engine's innermost loop).
-    DrawRange ranges[4];
+// What an attempt at a form draws from, worked out once for a sheet: this is
+// the engine's innermost loop.
+struct FormDraws {
+    const ProblemForm* form;
+    // a, b (and c), then m for a form with a choice; [1] with 0 excluded.
+    // A range with a step draws the multiple, then scales it.
+    DrawRange ranges[2][4];
     std::size_t count = 0;
+    std::size_t operand_count = 0;
     bool stepped = false;
-    for (const OperandRange& range : form.operands) {
-        const int lo = range.lower(zero_excluded);
-        if (range.step == 1) {
-            ranges[count++] = {lo, range.hi};
-        } else {
-            ranges[count++] = {lo / range.step, range.hi / range.step};
-            stepped = true;
+    bool depends_on_flag = false;
+
+    explicit FormDraws(const ProblemForm& of) : form(&of) {
+        for (const OperandRange& range : of.operands) {
+            for (const bool zero_excluded : {false, true}) {
+                const int lo = range.lower(zero_excluded);
+                ranges[zero_excluded][count] =
+                    range.step == 1 ? DrawRange{lo, range.hi}
+                                    : DrawRange{lo / range.step, range.hi / range.step};
+            }
+            stepped = stepped || range.step != 1;
+            depends_on_flag = depends_on_flag || range.zero_flag;
+            ++count;
+        }
+        operand_count = count;
+        if (of.choice) {
+            ranges[0][count] = ranges[1][count] = {1, 3};
+            ++count;
         }
     }
-    const std::size_t operand_count = count;
-    if (form.choice) ranges[count++] = {1, 3};
+};
+
+// The flag is read once per attempt, and only by forms whose ranges follow it.
+bool zero_excluded_now(const FormDraws& draws, const ControlVariable& var_chu0) {
+    return draws.depends_on_flag && var_chu0.get() != 0;
+}
+
+std::optional<Problem> attempt_at(const FormDraws& draws, bool zero_excluded,
+                                  RandomSource& random) {
+    // m is drawn whether or not the test passes, since the test never looks at it.
+    const ProblemForm& form = *draws.form;
+    const std::size_t operand_count = draws.operand_count;
     int values[4] = {0, 0, 0, 1};
-    random.draw_in_order(ranges, values, count);
-    if (stepped)
+    random.draw_in_order(draws.ranges[zero_excluded ? 1 : 0], values, draws.count);
+    if (draws.stepped)
         for (std::size_t i = 0; i < operand_count; ++i) values[i] *= form.operands[i].step;
 
     Draw draw{values[0], values[1], operand_count == 3 ? values[2] : 0, 0};
@@ -251,7 +266,8 @@ std::size_t distinct_texts(const ProblemForm& form, bool zero_excluded) {
 
 std::optional<Problem> attempt_problem(const ProblemForm& form, const ControlVariable& var_chu0,
                                        RandomSource& random) {
-    return attempt_at(form, zero_excluded_now(form, var_chu0), random);
+    const FormDraws draws(form);
+    return attempt_at(draws, zero_excluded_now(draws, var_chu0), random);
 }
 
 std::optional<std::string> attempt_form(const ProblemForm& form, const ControlVariable& var_chu0,
@@ -267,6 +283,7 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
     const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
     std::vector<Problem> problems;
     problems.reserve(wanted + type.forms.size());
+    std::vector<FormDraws> draws(type.forms.begin(), type.forms.end());
     std::vector<FormTally> tallies;
     std::vector<bool> on_sheet;
     if (repeats == Repeats::avoided) {
@@ -289,11 +306,10 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
                           order[static_cast<std::size_t>(random.draw(0, static_cast<int>(i)))]);
             for (std::size_t k = 0; k < type.forms.size() && problems.size() < wanted; ++k) {
                 const std::size_t f = order[k];
-                const ProblemForm& form = type.forms[f];
                 const bool counts = counts_now();
                 for (;;) {
-                    const bool zero_excluded = zero_excluded_now(form, var_chu0);
-                    auto problem = attempt_at(form, zero_excluded, random);
+                    const bool zero_excluded = zero_excluded_now(draws[f], var_chu0);
+                    auto problem = attempt_at(draws[f], zero_excluded, random);
                     if (!problem || (counts && !tallies[f].take(problem->text, zero_excluded)))
                         continue;
                     problems.push_back(std::move(*problem));
@@ -308,17 +324,16 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
     // and within a round only before a later form appends.
     while (problems.size() < wanted) {
         for (std::size_t f = 0; f < type.forms.size(); ++f) {
-            const ProblemForm& form = type.forms[f];
-            bool zero_excluded = zero_excluded_now(form, var_chu0);
-            auto problem = attempt_at(form, zero_excluded, random);
+            bool zero_excluded = zero_excluded_now(draws[f], var_chu0);
+            auto problem = attempt_at(draws[f], zero_excluded, random);
             if (!problem || (f != 0 && problems.size() >= wanted)) continue;
             if (counts_now()) {
                 // Acceptance stays as it is; only which of the form's texts
                 // the problem shows is drawn again, from passing draws alone.
                 while (!tallies[f].take(problem->text, zero_excluded)) {
                     do {
-                        zero_excluded = zero_excluded_now(form, var_chu0);
-                        problem = attempt_at(form, zero_excluded, random);
+                        zero_excluded = zero_excluded_now(draws[f], var_chu0);
+                        problem = attempt_at(draws[f], zero_excluded, random);
                     } while (!problem);
                 }
             }
