@@ -28,7 +28,11 @@ done
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tovimo-whole-XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 home="$scratch/home"
+# The save's lock goes in a runtime folder of the run's own, as a desktop
+# session has one, and not under the machine's temporary folder.
+runtime="$scratch/runtime"
 mkdir -p "$home" "$scratch/base-src"
+mkdir -m 0700 "$runtime"
 
 # The earlier commit, built as a release build the same way.
 git archive "$base" | tar -x -C "$scratch/base-src"
@@ -43,13 +47,13 @@ base_tool="$scratch/base-build/tools/tovimo-generate"
 
 # The command in one process: medians of BM_Command over as many repetitions,
 # "wall cpu" in ms.
-in_process="$(HOME="$home" "$bench" --benchmark_filter='^BM_Command$' \
+in_process="$(HOME="$home" XDG_RUNTIME_DIR="$runtime" "$bench" --benchmark_filter='^BM_Command$' \
   --benchmark_repetitions="$runs" --benchmark_min_time=0.1 --benchmark_format=csv \
   --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, '$1 == "\"BM_Command_median\"" && $5 == "ms" {print $3, $4}')"
 [ -n "$in_process" ] || { echo "whole_process.sh: no BM_Command figure" >&2; exit 1; }
 
-HOME="$home" python3 - "$tool" "$base_tool" "$base" "$runs" $in_process <<'PY'
+HOME="$home" XDG_RUNTIME_DIR="$runtime" python3 - "$tool" "$base_tool" "$base" "$runs" $in_process <<'PY'
 import os, statistics, subprocess, sys, time
 
 tool, base_tool, base, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])

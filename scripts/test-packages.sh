@@ -93,7 +93,8 @@ for path in usr/bin/tovimo "usr/share/applications/$app_id.desktop" \
 done
 [ -z "$(find "$root" -name 'tovimo-generate*')" ] || fail "the developer tool is in the package"
 grep -qx "Recommends: cups" <<<"$control" || fail "Recommends line differs"
-for lib in fonts-wqy-microhei fonts-crosextra-carlito libqt6widgets6 libxlsxwriter libcups2; do
+# libxlsxwriter is linked in whole; the minizip it zips with is Debian's.
+for lib in fonts-wqy-microhei fonts-crosextra-carlito libqt6widgets6 libminizip1 libcups2; do
   grep -q "^Depends:.*$lib" <<<"$control" || fail "Depends lacks $lib (shlibdeps)"
 done
 # Each theme icon is a PNG of its folder's size.
