@@ -26,13 +26,19 @@ for program in "$tool" "$bench"; do
 done
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tovimo-whole-XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+# A runtime folder of the run's own, held in memory as a desktop session's
+# is (/run/user/UID): the save's lock and the workbook's parts go there, and
+# nothing under the machine's temporary folder. On disk where there is no
+# /dev/shm.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  runtime="$(mktemp -d /dev/shm/tovimo-whole-run-XXXXXX)"
+else
+  runtime="$scratch/runtime"
+  mkdir -m 0700 "$runtime"
+fi
+trap 'rm -rf "$scratch" "$runtime"' EXIT
 home="$scratch/home"
-# The save's lock goes in a runtime folder of the run's own, as a desktop
-# session has one, and not under the machine's temporary folder.
-runtime="$scratch/runtime"
 mkdir -p "$home" "$scratch/base-src"
-mkdir -m 0700 "$runtime"
 
 # The earlier commit, built as a release build the same way.
 git archive "$base" | tar -x -C "$scratch/base-src"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ending_signals.hpp"
+#include "platform/runtime_folder.hpp"
 #include "platform/system_cause.hpp"
 #include "worksheet/generation_files.hpp"
 
@@ -298,6 +299,11 @@ Status AtomicFile::commit() {
     // 0333) does not undo that, so it is no failure of the save.
     (void)sync_folder(folder_of(target_));
     return Status::success();
+}
+
+std::string AtomicFile::work_folder(std::size_t bytes) const {
+    std::string memory = memory_runtime_folder(bytes);
+    return memory.empty() ? work_folder_ : memory;
 }
 
 Status AtomicFile::check_room(std::size_t bytes) const {

@@ -49,10 +49,12 @@ class AtomicFile {
 
     // Prepares the content file for `target` (UTF-8; on Windows "C:/..." as written).
     Status begin(const std::string& target);
-    // A folder on the target's disk where a writer may keep temporary files
-    // of its own while it writes the content, named as fopen takes it (see
-    // content_path): the target's folder. Valid from a successful begin().
-    const std::string& work_folder() const { return work_folder_; }
+    // A folder where a writer may keep temporary files of its own, `bytes`
+    // in all, while it writes the content, named as fopen takes it (see
+    // content_path). On Linux the user's runtime folder when the system holds
+    // it in memory and they fit, so that they never reach the disk; else the
+    // target's folder. Valid from a successful begin().
+    std::string work_folder(std::size_t bytes) const;
     // Whether the target's disk takes `bytes` more: a failure says why not
     // (a full disk, a quota), for content that came out short.
     Status check_room(std::size_t bytes) const;

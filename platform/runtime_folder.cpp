@@ -1,6 +1,9 @@
 #include "platform/runtime_folder.hpp"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +85,18 @@ std::string user_runtime_folder(std::string* why) {
     const std::string own = cache + "/tovimo";
     if (own_folder(own, why)) return own;
     return {};
+}
+
+std::string memory_runtime_folder(std::size_t bytes) {
+    const std::string folder = user_runtime_folder();
+    if (folder.empty()) return {};
+    struct statfs kind {};
+    struct statvfs room {};
+    if (::statfs(folder.c_str(), &kind) != 0 || kind.f_type != TMPFS_MAGIC) return {};
+    if (::statvfs(folder.c_str(), &room) != 0 ||
+        static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < bytes)
+        return {};
+    return folder;
 }
 
 }  // namespace tovimo

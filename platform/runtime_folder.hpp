@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tovimo {
@@ -11,6 +12,11 @@ namespace tovimo {
 // 0700 when missing and checked when present. Empty when none will do; then
 // `why` (when given) says why the last one was refused.
 std::string user_runtime_folder(std::string* why = nullptr);
+
+// The user's runtime folder (as above) when the system holds it in memory
+// (tmpfs) and `bytes` more fit into it: for short-lived working files that
+// need never reach the disk. Empty otherwise.
+std::string memory_runtime_folder(std::size_t bytes);
 
 // Whether `folder` is the user's alone: a folder, not a link, owned by the
 // user, neither group nor others may enter. `why` says what is wrong.

@@ -115,7 +115,7 @@ Status write_file(const XlsxWorkbook& model, const std::filesystem::path& target
     AtomicFile file;
     if (auto s = file.begin(utf8_text(target)); !s) return failed_with(s);
 
-    std::string work_folder = file.work_folder();
+    std::string work_folder = file.work_folder(room_needed(model));
     lxw_workbook_options options{};
     options.tmpdir = work_folder.data();
     lxw_workbook* out = workbook_new_opt(file.content_path().c_str(), &options);

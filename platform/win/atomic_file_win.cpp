@@ -197,6 +197,8 @@ Status AtomicFile::commit() {
     return Status::success();
 }
 
+std::string AtomicFile::work_folder(std::size_t) const { return work_folder_; }
+
 Status AtomicFile::check_room(std::size_t bytes) const {
     const std::wstring folder = folder_of(windows_path(target_));
     HANDLE file = INVALID_HANDLE_VALUE;

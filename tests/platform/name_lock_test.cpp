@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -329,6 +330,52 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   ".cache/tovimo"}),
     [](const ::testing::TestParamInfo<FolderRow>& info) { return std::string(info.param.name); });
+
+// The workbook's parts go to the runtime folder only while it is in memory
+// and they fit: a small file system of the test's own stands for the
+// session's tmpfs.
+struct MemoryRow {
+    const char* name;
+    bool in_memory;      // the runtime folder on a tmpfs of 4 MB
+    std::size_t bytes;   // what the parts need
+    bool used;           // whether the workbook's parts go there
+};
+
+void PrintTo(const MemoryRow& row, std::ostream* os) { *os << row.name; }
+
+class MemoryRuntimeFolder : public LockTest, public ::testing::WithParamInterface<MemoryRow> {};
+
+TEST_P(MemoryRuntimeFolder, HoldsTheWorkbooksPartsOnlyWhenTheyFit) {
+    const MemoryRow& row = GetParam();
+    std::optional<SmallDisk> memory;
+    if (row.in_memory) {
+        memory.emplace(home_ / "memory", "4m");
+        if (!memory->made()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        const fs::path run = home_ / "memory" / "run";
+        fs::create_directory(run);
+        fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    }
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+
+    EXPECT_EQ(memory_runtime_folder(row.bytes), row.used ? runtime : "");
+
+    // A workbook saved with its parts wherever they went reads back whole,
+    // and nothing of it stays in the runtime folder.
+    const ProblemType& type = catalogue::in100_lianjia;
+    Generation generation;
+    generation.run(type, 3, false, 7);
+    const std::string stem = workbook_path_stem(type, 100);
+    EXPECT_EQ(generation.t1.text, confirmation_line(stem));
+    EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MemoryRuntimeFolder,
+    ::testing::Values(MemoryRow{"OnDisk", false, 1024, false},
+                      MemoryRow{"InMemoryWithRoom", true, 1024 * 1024, true},
+                      MemoryRow{"InMemoryWithoutRoom", true, 8 * 1024 * 1024, false}),
+    [](const ::testing::TestParamInfo<MemoryRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tovimo::testing
