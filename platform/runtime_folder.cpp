@@ -88,8 +88,9 @@ std::string user_runtime_folder(std::string* why) {
 }
 
 std::string memory_runtime_folder(std::size_t bytes) {
-    const std::string folder = user_runtime_folder();
-    if (folder.empty()) return {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/' || !private_folder(runtime)) return {};
+    const std::string folder = runtime;
     struct statfs kind {};
     struct statvfs room {};
     if (::statfs(folder.c_str(), &kind) != 0 || kind.f_type != TMPFS_MAGIC) return {};

@@ -13,9 +13,10 @@ namespace tovimo {
 // `why` (when given) says why the last one was refused.
 std::string user_runtime_folder(std::string* why = nullptr);
 
-// The user's runtime folder (as above) when the system holds it in memory
-// (tmpfs) and `bytes` more fit into it: for short-lived working files that
-// need never reach the disk. Empty otherwise.
+// The session's runtime folder, $XDG_RUNTIME_DIR when it is the user's alone,
+// when the system holds it in memory (tmpfs) and `bytes` more fit into it:
+// for short-lived working files that need never reach the disk. Empty
+// otherwise. Only looks: makes no folder.
 std::string memory_runtime_folder(std::size_t bytes);
 
 // Whether `folder` is the user's alone: a folder, not a link, owned by the

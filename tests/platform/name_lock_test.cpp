@@ -336,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
 // session's tmpfs.
 struct MemoryRow {
     const char* name;
+    bool session;        // XDG_RUNTIME_DIR is set
     bool in_memory;      // the runtime folder on a tmpfs of 4 MB
     std::size_t bytes;   // what the parts need
     bool used;           // whether the workbook's parts go there
@@ -356,9 +357,11 @@ TEST_P(MemoryRuntimeFolder, HoldsTheWorkbooksPartsOnlyWhenTheyFit) {
         fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     }
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!row.session) ::unsetenv("XDG_RUNTIME_DIR");
 
-    EXPECT_EQ(memory_runtime_folder(row.bytes), row.used ? runtime : "");
+    EXPECT_EQ(memory_runtime_folder(row.bytes), row.used ? std::getenv("XDG_RUNTIME_DIR") : "");
+    // Looking makes nothing, not even the lock's folder of its own.
+    EXPECT_TRUE(fs::is_empty(tmp_));
 
     // A workbook saved with its parts wherever they went reads back whole,
     // and nothing of it stays in the runtime folder.
@@ -367,14 +370,17 @@ TEST_P(MemoryRuntimeFolder, HoldsTheWorkbooksPartsOnlyWhenTheyFit) {
     generation.run(type, 3, false, 7);
     const std::string stem = workbook_path_stem(type, 100);
     EXPECT_EQ(generation.t1.text, confirmation_line(stem));
-    EXPECT_TRUE(fs::is_empty(runtime));
+    if (row.session) {
+        EXPECT_TRUE(fs::is_empty(std::getenv("XDG_RUNTIME_DIR")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, MemoryRuntimeFolder,
-    ::testing::Values(MemoryRow{"OnDisk", false, 1024, false},
-                      MemoryRow{"InMemoryWithRoom", true, 1024 * 1024, true},
-                      MemoryRow{"InMemoryWithoutRoom", true, 8 * 1024 * 1024, false}),
+    ::testing::Values(MemoryRow{"NoSessionFolder", false, false, 1024, false},
+                      MemoryRow{"OnDisk", true, false, 1024, false},
+                      MemoryRow{"InMemoryWithRoom", true, true, 1024 * 1024, true},
+                      MemoryRow{"InMemoryWithoutRoom", true, true, 8 * 1024 * 1024, false}),
     [](const ::testing::TestParamInfo<MemoryRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
