@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/daying.hpp"
+#include "tests/fake_printers.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
 #include "worksheet/text_box.hpp"
@@ -137,24 +138,6 @@ class RefusingSpreadsheet : public AgreeableSpreadsheet {
         return Status::failure("no spreadsheet here");
     }
     int starts = 0;
-};
-
-// Prints every job it is given, and counts them.
-class CountingPrinter : public WorkbookPrinter {
-  public:
-    PrintOutcome print(const PrintJob&) override {
-        ++steps;
-        return {true, Status::success(), {}};
-    }
-    int steps = 0;
-};
-
-// A printer that prints nothing: the print command says why and ends.
-class RefusingPrinter : public WorkbookPrinter {
-  public:
-    PrintOutcome print(const PrintJob&) override {
-        return {false, Status::failure("no printer here"), {}};
-    }
 };
 
 }  // namespace tovimo::testing

@@ -14,22 +14,11 @@
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
+#include "tests/fake_printers.hpp"
 #include "worksheet/text_fit.hpp"
 
 using namespace tovimo;
-
-namespace {
-
-class CountingPrinter : public WorkbookPrinter {
-  public:
-    PrintOutcome print(const PrintJob&) override {
-        ++steps;
-        return {true, Status::success(), {}};
-    }
-    int steps = 0;
-};
-
-}  // namespace
+using testing::CountingPrinter;
 
 class StatusBoxTest : public QObject {
     Q_OBJECT

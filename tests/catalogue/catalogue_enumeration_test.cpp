@@ -402,6 +402,18 @@ std::vector<int> numbers_in(const std::string& text) {
 
 // The types of grades 2 to 4: each form gives exactly its valid problems, each
 // problem from exactly one draw (so all are equally likely), one text each.
+// A type's forms never make one text: the texts of each form are apart from
+// those of the forms before it, then join them.
+void expect_no_text_of_an_earlier_form(const Texts& texts, std::vector<Texts>& earlier_forms) {
+    for (const Texts& earlier : earlier_forms) {
+        Texts shared;
+        std::set_intersection(texts.begin(), texts.end(), earlier.begin(), earlier.end(),
+                              std::back_inserter(shared));
+        EXPECT_TRUE(shared.empty()) << "a text of two forms: \"" << shared.front() << '"';
+    }
+    earlier_forms.push_back(texts);
+}
+
 void expect_grade_forms(const ProblemType& type, bool zero_excluded) {
     const auto& forms = grade_rules().at(std::string(type.key));
     ASSERT_EQ(type.forms.size(), forms.size());
@@ -437,13 +449,7 @@ void expect_grade_forms(const ProblemType& type, bool zero_excluded) {
                   zero_excluded ? figures->smallest_zero_excluded : figures->smallest_zero_allowed);
         EXPECT_EQ(largest, figures->largest);
 
-        for (const Texts& earlier : earlier_forms) {
-            Texts shared;
-            std::set_intersection(engine.texts.begin(), engine.texts.end(), earlier.begin(),
-                                  earlier.end(), std::back_inserter(shared));
-            EXPECT_TRUE(shared.empty()) << "a text of two forms: \"" << shared.front() << '"';
-        }
-        earlier_forms.push_back(engine.texts);
+        expect_no_text_of_an_earlier_form(engine.texts, earlier_forms);
     }
 }
 
@@ -477,13 +483,7 @@ TEST_P(EveryForm, ProducesExactlyWhatTheRulesAllow) {
             << first_differences(engine.texts, expected);
         // What a sheet without repeats counts on, and counts per form.
         EXPECT_EQ(distinct_texts(type->forms[i], zero_excluded), engine.texts.size());
-        for (const Texts& earlier : earlier_forms) {
-            Texts shared;
-            std::set_intersection(engine.texts.begin(), engine.texts.end(), earlier.begin(),
-                                  earlier.end(), std::back_inserter(shared));
-            EXPECT_TRUE(shared.empty()) << "a text of two forms: \"" << shared.front() << '"';
-        }
-        earlier_forms.push_back(engine.texts);
+        expect_no_text_of_an_earlier_form(engine.texts, earlier_forms);
     }
 }
 

@@ -3,13 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/window_layout.hpp"
-#include "fakes.hpp"
+#include "command_rig.hpp"
 
 namespace tovimo {
 namespace {
 
-class MixCommand : public ::testing::Test {
+class MixCommand : public testing::CommandRig {
   protected:
     MixCommand() {
         state.mixes = {{"甲", {{"in10_jia", 100}}, true},
@@ -21,14 +20,6 @@ class MixCommand : public ::testing::Test {
         w.command = Command::generate_mix;
         return w;
     }
-
-    ProgramState state;
-    testing::FakeTextBox t1, t2;
-    testing::RefusingSpreadsheet spreadsheet;
-    testing::ScriptedRandom random;
-    testing::RefusingPrinter printer;
-    GenerateContext generate{state, t1, t2, spreadsheet, random};
-    CommandContext context{generate, printer};
 };
 
 TEST_F(MixCommand, TheButtonsValuePicksTheMix) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "command_rig.hpp"
 #include "fakes.hpp"
 #include "type_buttons.hpp"
 #include "worksheet/text_fit.hpp"
@@ -194,15 +195,9 @@ TEST(WindowLayout, NamesAreUniqueAndColoursAreKnownKeywords) {
     EXPECT_EQ(find_widget("nothing"), nullptr);
 }
 
-TEST(WindowLayout, CommandsReachTheirCode) {
-    ProgramState state;
-    testing::FakeTextBox t1, t2;
-    testing::RefusingSpreadsheet spreadsheet;
-    testing::ScriptedRandom random;
-    testing::RefusingPrinter printer;
-    GenerateContext generate{state, t1, t2, spreadsheet, random};
-    CommandContext context{generate, printer};
+using WindowCommands = testing::CommandRig;
 
+TEST_F(WindowCommands, ReachTheirCode) {
     state.var_chuti_50.set(1);
     run_command(*find_widget("chuti_50"), context);
     EXPECT_EQ(state.tishu, 50);
