@@ -44,14 +44,12 @@ bool read_whole(const std::string& path, std::vector<unsigned char>& data) {
         if (size > 0) data.resize(static_cast<std::size_t>(size));
         std::rewind(file);
     }
-    std::size_t length = std::fread(data.data(), 1, data.size(), file);
+    data.resize(std::fread(data.data(), 1, data.size(), file));
     unsigned char buffer[65536];
     std::size_t n = 0;
-    while (length == data.size() && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         data.insert(data.end(), buffer, buffer + n);
-        length = data.size();
     }
-    data.resize(length);
     const bool read = std::ferror(file) == 0;
     std::fclose(file);
     return read;
