@@ -1,6 +1,6 @@
 # The Windows edition, cross-built with cmake/mingw-w64-x86_64.cmake: no Qt,
 # no CUPS; libxlsxwriter and libharu built for Windows by
-# scripts/build-libxlsxwriter.sh windows and scripts/build-libharu-mingw.sh,
+# scripts/build-libxlsxwriter.sh windows and scripts/build-libharu.sh windows,
 # GoogleTest built here from Debian's sources.
 
 set(TOVIMO_XLSXWRITER_PREFIX "${PROJECT_SOURCE_DIR}/build/windows-deps"
@@ -17,12 +17,12 @@ set_target_properties(xlsxwriter::xlsxwriter PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${TOVIMO_XLSXWRITER_PREFIX}/include"
     INTERFACE_LINK_LIBRARIES "${TOVIMO_MINGW_ZLIB}")
 
-# libharu, built for Windows by scripts/build-libharu-mingw.sh, on the same zlib.
+# libharu, built for Windows by scripts/build-libharu.sh windows, on the same zlib.
 set(TOVIMO_LIBHARU_PREFIX "${PROJECT_SOURCE_DIR}/build/windows-deps/libharu"
     CACHE PATH "Where the Windows build of libharu is installed")
 if(NOT EXISTS "${TOVIMO_LIBHARU_PREFIX}/lib/libhpdfs.a")
     message(FATAL_ERROR "No libharu for Windows in ${TOVIMO_LIBHARU_PREFIX}: "
-                        "run scripts/build-libharu-mingw.sh")
+                        "run scripts/build-libharu.sh windows")
 endif()
 add_library(hpdf::hpdf STATIC IMPORTED)
 set_target_properties(hpdf::hpdf PROPERTIES

@@ -3,6 +3,8 @@
 #   scripts/build-libxlsxwriter.sh linux     into build/linux-deps/
 #   scripts/build-libxlsxwriter.sh windows   into build/windows-deps/ (mingw-w64)
 # (include/, lib/libxlsxwriter.a); does nothing when that is already there.
+# TOVIMO_DEPS_DIR puts the Linux build elsewhere; TOVIMO_UPSTREAM_SOURCE=1
+# builds the upstream tarball without Debian's changes (scripts/debian-source.sh).
 #
 # Both editions write numbers with the library's own formatting
 # (USE_DTOA_LIBRARY): Debian's shared build formats column widths and row
@@ -18,7 +20,7 @@ target="${1:-}"
 root="$PWD"
 case "$target" in
   linux)
-    deps="$root/build/linux-deps"
+    deps="${TOVIMO_DEPS_DIR:-$root/build/linux-deps}"
     toolchain=()
     # Debian's own minizip, as Debian builds the library.
     platform_options=(-DCMAKE_POSITION_INDEPENDENT_CODE=ON -DUSE_SYSTEM_MINIZIP=ON) ;;
@@ -38,7 +40,7 @@ flock 9
 
 # Built again when this recipe or the toolchain changes.
 recipe="$(cat scripts/build-libxlsxwriter.sh scripts/debian-source.sh "${toolchain[@]}" |
-  sha256sum | cut -d' ' -f1)"
+  sha256sum | cut -d' ' -f1)${TOVIMO_UPSTREAM_SOURCE:+-upstream}"
 stamp="$deps/recipe"
 if [ -f "$library" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$recipe" ]; then
   exit 0

@@ -14,9 +14,15 @@ packages=(
   dpkg-dev libminizip-dev zlib1g-dev python3 python3-openpyxl
   # the earlier build that bench/whole_process.sh compares with
   libxlsxwriter-dev
-  # PDFs: libharu, fontconfig to find the fonts embedded in them, the fonts,
-  # and poppler's tools that read PDFs back in tests
-  libhpdf-dev libfontconfig-dev fonts-crosextra-carlito fonts-wqy-microhei poppler-utils
+  # PDFs: libharu is built from its Debian source package with the project's
+  # patches (scripts/build-libharu.sh), fontconfig finds the fonts embedded in
+  # them; the fonts; and for the tests, the readers that draw the pages
+  # (poppler, MuPDF, Ghostscript), qpdf, and fontTools and Pillow to compare
+  # the glyphs and the ink with the font files
+  patch libfontconfig-dev fonts-crosextra-carlito fonts-wqy-microhei poppler-utils
+  mupdf-tools ghostscript qpdf python3-fonttools python3-pil
+  # the earlier build that bench/whole_process.sh compares with uses Debian's libharu
+  libhpdf-dev
   # the teacher's mixes file (header-only, also for the Windows edition)
   nlohmann-json3-dev
   # the window
