@@ -84,4 +84,23 @@ inline std::vector<ExpectedWord> expected_words(const PrintedPage& page) {
     return words;
 }
 
+// What is on paper, checked by tests/platform/pdf_glyphs.py and pdf_ink.py:
+// every character the pages use drawn whole by the embedded fonts, the file
+// sound to qpdf, and every word of the pages asked for ("file.pdf:1,40", or
+// all pages) drawn with all its ink by poppler, MuPDF and Ghostscript, none
+// of them warning. Each fault the scripts find is one line of the failure.
+inline void expect_whole_on_paper(const std::vector<fs::path>& pdfs,
+                                  const std::vector<std::string>& drawn_pages = {}) {
+    const std::string scripts = TOVIMO_PDF_CHECKS;
+    std::string glyphs = "/usr/bin/python3 " + shell_quoted(scripts + "/pdf_glyphs.py");
+    for (const fs::path& pdf : pdfs) glyphs += " " + shell_quoted(pdf.string());
+    const CommandResult fonts = run_command(glyphs + " 2>&1");
+    EXPECT_EQ(fonts.exit_code, 0) << fonts.output;
+    if (drawn_pages.empty()) return;
+    std::string ink = "/usr/bin/python3 " + shell_quoted(scripts + "/pdf_ink.py");
+    for (const std::string& pages : drawn_pages) ink += " " + shell_quoted(pages);
+    const CommandResult drawn = run_command(ink + " 2>&1");
+    EXPECT_EQ(drawn.exit_code, 0) << drawn.output;
+}
+
 }  // namespace tovimo::testing

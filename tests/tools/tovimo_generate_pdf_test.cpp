@@ -72,6 +72,61 @@ TEST_F(GeneratePdfToolTest, PdfsOfTheProblemsAndTheKeyHoldTheWorkbooksSheetsInPr
             EXPECT_EQ(on_page, cell_words(books[b].at(page))) << "page " << page;
         }
     }
+    expect_whole_on_paper({pdf_file(stem), pdf_file(key_stem)});
+}
+
+// What a teacher hands out and a parent opens on a phone: every character of
+// every word drawn whole, by the fonts embedded and by three readers.
+TEST_F(GeneratePdfToolTest, EveryWordIsWholeOnPaper) {
+    struct Case {
+        const char* name;
+        const char* arguments;
+        std::string stem;   // of the sheets' PDF
+        bool key;           // a key's PDF beside it
+        const char* pages;  // drawn by the readers: "" for all
+    };
+    const Case cases[] = {
+        {"a page-1 type and its key", "in20_jinweijia_and_tuiweijian --answers",
+         workbook_path_stem(catalogue::in20_jinweijia_and_tuiweijian, 100), true, ""},
+        {"a page-2 type with ……", "yushu_chu --fifty", workbook_path_stem(catalogue::yushu_chu, 50),
+         false, ""},
+        {"a mix with a Chinese name",
+         "--mix in20_lianjia:50,yushu_tiankong:50 --name 周末练习 --answers", "C:/数学题/周末练习100题",
+         true, ""},
+        {"the first and last of 40 sheets", "kuohao_hunhe --sheets 40 --answers",
+         workbook_path_stem(catalogue::kuohao_hunhe, 100), true, ":1,40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult result = run_command(tool() + " " + c.arguments + " --pdf");
+        ASSERT_EQ(result.exit_code, 0) << result.output;
+        std::vector<fs::path> pdfs{pdf_file(c.stem)};
+        if (c.key) pdfs.push_back(pdf_file(c.stem + "答案"));
+        std::vector<std::string> drawn;
+        for (const fs::path& pdf : pdfs) drawn.push_back(pdf.string() + c.pages);
+        expect_whole_on_paper(pdfs, drawn);
+    }
+}
+
+// Every type's sheets and key: the embedded fonts draw each of their
+// characters whole, and the files are as small as their pages need.
+TEST_F(GeneratePdfToolTest, EveryTypesPdfsHoldWholeGlyphsAndLittleElse) {
+    std::vector<fs::path> pdfs;
+    for (const ProblemType* type : catalogue::all_types()) {
+        const CommandResult result =
+            run_command(tool() + " " + std::string(type->key) + " --pdf --answers");
+        ASSERT_EQ(result.exit_code, 0) << type->key << ": " << result.output;
+        for (const std::string& stem :
+             {workbook_path_stem(*type, 100), answer_key_path_stem(*type, 100)}) {
+            pdfs.push_back(pdf_file(stem));
+            EXPECT_LT(fs::file_size(pdfs.back()), 40u * 1024) << stem;
+        }
+    }
+    expect_whole_on_paper(pdfs);
+
+    ASSERT_EQ(run_command(tool() + " liangji_hunhe --sheets 40 --pdf").exit_code, 0);
+    EXPECT_LT(fs::file_size(pdf_file(workbook_path_stem(catalogue::liangji_hunhe, 100))),
+              100u * 1024);
 }
 
 // A folder where the PDF goes is not the program's to replace: nothing of the
