@@ -36,6 +36,7 @@
 #include "fakes.hpp"
 #include "platform/cups_printer.hpp"
 #include "platform/output_folder.hpp"
+#include "platform/pdf_test_support.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
 
@@ -389,6 +390,25 @@ TEST_F(PrintTest, PrintsEverySheetInTabOrderAsOneJob) {
     expect_printed(job, tabs);
     EXPECT_EQ(new_jobs(), std::vector<int>{job});
     expect_nothing_left();
+}
+
+// The page the printer receives, drawn: every character whole, every word
+// with its ink, the header's Chinese included.
+TEST_F(PrintTest, ThePrintedPagesAreWholeOnPaper) {
+    generate(catalogue::yushu_chu, 2);
+    const int job = press();
+    ASSERT_GT(job, 0);
+    const fs::path printed = printed_pdf(job);
+    ASSERT_FALSE(printed.empty());
+    // The generic PDF printer's job opens with a printer-language header; the
+    // document is what follows it.
+    const std::string job_bytes = testing::file_bytes(printed);
+    const std::size_t start = job_bytes.find("%PDF-");
+    ASSERT_NE(start, std::string::npos);
+    const fs::path document = root_ / "received.pdf";
+    std::ofstream(document, std::ios::binary) << job_bytes.substr(start);
+    fs::remove(printed);
+    testing::expect_whole_on_paper({document}, {document.string()});
 }
 
 TEST_F(PrintTest, PressingTwicePrintsTheSameSheetsTwice) {

@@ -38,4 +38,18 @@ for name in 100以内连续加法100题 100以内连续加法100题答案; do
   [ "$(echo "$on_page" | wc -l)" -gt 100 ] || fail "$pdf: too few words on page 1"
   [ "$on_page" = "$in_sheet" ] || fail "$pdf: page 1 does not read as the first sheet"
 done
+
+# What is on paper: every character whole in the embedded faces and every word
+# with its ink in three readers, for these and for a mix with a Chinese name
+# and the first and last of 40 sheets.
+checks="$(dirname "$dump")"
+out="$(wine "$exe" --mix in20_lianjia:50,yushu_tiankong:50 --name 周末练习 --pdf --answers)" ||
+  fail "the mix ended with $?: $out"
+out="$(wine "$exe" kuohao_hunhe --pdf --sheets 40)" || fail "40 sheets ended with $?: $out"
+pdfs="100以内连续加法100题 100以内连续加法100题答案 周末练习100题 周末练习100题答案"
+set --
+for name in $pdfs; do set -- "$@" "$folder/$name.pdf"; done
+forty="$(ls "$folder"/*括号*100题.pdf)"
+/usr/bin/python3 "$checks/pdf_glyphs.py" "$@" "$forty" || fail "a glyph is not whole (above)"
+/usr/bin/python3 "$checks/pdf_ink.py" "$@" "$forty:1,40" || fail "a word lost ink (above)"
 echo "ok: PDFs in $folder"
