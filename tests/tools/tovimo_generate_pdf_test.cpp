@@ -91,8 +91,8 @@ TEST_F(GeneratePdfToolTest, EveryWordIsWholeOnPaper) {
         {"a page-2 type with ……", "yushu_chu --fifty", workbook_path_stem(catalogue::yushu_chu, 50),
          false, ""},
         {"a mix with a Chinese name",
-         "--mix in20_lianjia:50,yushu_tiankong:50 --name 周末练习 --answers", "C:/数学题/周末练习100题",
-         true, ""},
+         "--mix in20_lianjia:50,yushu_tiankong:50 --name 周末练习 --answers",
+         "C:/数学题/周末练习100题", true, ""},
         {"the first and last of 40 sheets", "kuohao_hunhe --sheets 40 --answers",
          workbook_path_stem(catalogue::kuohao_hunhe, 100), true, ":1,40"},
     };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "platform/win/win_text.hpp"
 #include "worksheet/printed_page.hpp"
 #include "worksheet/sheet_layout.hpp"
@@ -102,6 +103,77 @@ TEST(GdiPrinter, FindsALatinAndAChineseFace) {
     EXPECT_FALSE(faces.chinese.empty());
     std::printf("faces: %s, %s\n", win::narrow(faces.latin).c_str(),
                 win::narrow(faces.chinese).c_str());
+}
+
+// The Chinese TrueType faces GDI offers, in its order: the first is the one
+// the printer falls back on when it finds none by name.
+int CALLBACK each_chinese_face(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
+    auto* faces = reinterpret_cast<std::vector<std::wstring>*>(data);
+    if ((type & TRUETYPE_FONTTYPE) != 0 && font->lfFaceName[0] != L'@' &&
+        std::find(faces->begin(), faces->end(), font->lfFaceName) == faces->end()) {
+        faces->push_back(font->lfFaceName);
+    }
+    return 1;
+}
+
+// The characters of `text` the face draws nothing for: no glyph in the font,
+// or a glyph without an outline.
+std::wstring undrawn(HDC dc, const std::wstring& face, BYTE charset, const std::wstring& text) {
+    LOGFONTW wanted{};
+    wanted.lfHeight = -100;
+    wanted.lfCharSet = charset;
+    lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&wanted);
+    EXPECT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::wstring missing;
+    for (const wchar_t c : text) {
+        if (c == L' ') continue;
+        WORD glyph = 0xFFFF;
+        GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+        GLYPHMETRICS metrics{};
+        const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+        const DWORD outline = glyph == 0xFFFF
+                                  ? 0
+                                  : GetGlyphOutlineW(dc, glyph, GGO_NATIVE | GGO_GLYPH_INDEX,
+                                                     &metrics, 0, nullptr, &identity);
+        if (outline == 0 || outline == GDI_ERROR) missing += c;
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return missing;
+}
+
+// Every character of every sheet's and key's header and title has an outline
+// in the Chinese face it prints in: the face found by name, and the face the
+// printer falls back on.
+TEST(GdiPrinter, EveryHeaderAndTitleCharacterHasAGlyph) {
+    HDC screen = GetDC(nullptr);
+    std::vector<std::wstring> offered;
+    LOGFONTW chinese{};
+    chinese.lfCharSet = GB2312_CHARSET;
+    EnumFontFamiliesExW(screen, &chinese, each_chinese_face, reinterpret_cast<LPARAM>(&offered), 0);
+    ASSERT_FALSE(offered.empty());
+    std::vector<std::wstring> faces{choose_faces(screen).chinese, offered.front()};
+
+    std::wstring texts;
+    const std::vector<std::string> problems(100, "1 + 2 = ");
+    for (const ProblemType* type : catalogue::all_types()) {
+        for (const std::string& title :
+             {std::string(type->sheet_title), std::string(type->sheet_title) + "答案"}) {
+            for (const PageText& text : printed_page(sheet_layout(problems, title, false)).texts) {
+                if (text.face == PageFace::chinese) texts += win::widen(text.text);
+            }
+        }
+    }
+    ASSERT_NE(texts.find(L"班级"), std::wstring::npos);
+    for (const std::wstring& face : faces) {
+        EXPECT_EQ(win::narrow(undrawn(screen, face, GB2312_CHARSET, texts)), "")
+            << "not drawn in " << win::narrow(face);
+    }
+    // The check sees a face without Chinese for what it is.
+    EXPECT_EQ(win::narrow(undrawn(screen, L"Carlito", ANSI_CHARSET, L"1班")), "班");
+    ReleaseDC(nullptr, screen);
 }
 
 struct GeometryRow {
