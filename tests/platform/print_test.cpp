@@ -603,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "临时文件夹 TEMP 空间不足（", false, true, "No space left on device"},
         FailureRow{"TemporaryFolderTooSmallForThePdf",
                    // Room for the folder, not for the PDF with its fonts.
-                   [](PrintTest& f) { mount_temp_folder(f, "size=32k,mode=0700"); },
+                   [](PrintTest& f) { mount_temp_folder(f, "size=12k,mode=0700"); },
                    "临时文件夹 TEMP 空间不足（", false, true, "No space left on device"},
         FailureRow{"TemporaryFolderReadOnly",
                    [](PrintTest& f) {
