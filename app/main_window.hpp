@@ -9,8 +9,8 @@
 
 #include "core/daying.hpp"
 #include "core/window_layout.hpp"
+#include "mixes/mix_store.hpp"
 #include "worksheet/generate.hpp"
-#include "worksheet/mix_store.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
@@ -29,7 +29,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
-    PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
+    PdfWriter* pdf = nullptr;       // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
 };
 

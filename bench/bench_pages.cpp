@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "layout/printed_page.hpp"
+#include "layout/sheet_layout.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/random_source.hpp"
 #include "worksheet/engine.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "worksheet/mix.hpp"
-#include "worksheet/mix_store.hpp"
+#include "mixes/mix.hpp"
+#include "mixes/mix_store.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/status.hpp"
 

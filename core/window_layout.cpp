@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue.hpp"
-#include "worksheet/mix_generate.hpp"
+#include "mixes/mix_generate.hpp"
 
 namespace tovimo {
 

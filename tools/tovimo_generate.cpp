@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.hpp"
+#include "mixes/mix_generate.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
@@ -21,7 +22,6 @@
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/program_state.hpp"
-#include "worksheet/mix_generate.hpp"
 #include "worksheet/text_box.hpp"
 
 #ifdef _WIN32
@@ -94,8 +94,8 @@ std::string utf8_argument(int argc, char** argv, int i) {
 
 // The mix of --mix and --name, refused as the mix editor refuses it; the
 // reason, or empty with `mix` filled in.
-std::string parse_mix(std::string_view listing, const std::optional<std::string>& name, bool in_order,
-                      Mix& mix) {
+std::string parse_mix(std::string_view listing, const std::optional<std::string>& name,
+                      bool in_order, Mix& mix) {
     if (!name) return "--mix needs --name NAME";
     mix = Mix{*name, {}, !in_order};
     while (!listing.empty()) {

@@ -1,11 +1,11 @@
 #include "worksheet/generate.hpp"
 
+#include "layout/sheet_layout.hpp"
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generation_files.hpp"
 #include "worksheet/generation_pdfs.hpp"
 #include "worksheet/preview.hpp"
-#include "worksheet/sheet_layout.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {

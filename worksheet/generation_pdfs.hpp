@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "layout/printed_page.hpp"
+#include "layout/sheet_layout.hpp"
 #include "worksheet/pdf_writer.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace tovimo {
 

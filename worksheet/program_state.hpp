@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/mix.hpp"
-#include "worksheet/sheet_layout.hpp"
+#include "layout/sheet_layout.hpp"
+#include "worksheet/mix_record.hpp"
 
 namespace tovimo {
 
@@ -49,7 +49,7 @@ struct ProgramState {
     // The sheets of the generation saved last, in print order; their pages
     // are laid out when they print.
     std::vector<SheetLayout> print_sheets;
-    std::vector<Mix> mixes;                // the teacher's mixes, in the order of their buttons
+    std::vector<Mix> mixes;  // the teacher's mixes, in the order of their buttons
 };
 
 // Command of the "50 题" check button: keeps tishu in step with var_chuti_50.

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "layout/printed_page.hpp"
+#include "layout/sheet_layout.hpp"
 #include "platform/win/win_text.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace tovimo {
 namespace {

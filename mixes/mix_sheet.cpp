@@ -1,4 +1,4 @@
-#include "worksheet/mix_sheet.hpp"
+#include "mixes/mix_sheet.hpp"
 
 #include <algorithm>
 #include <utility>

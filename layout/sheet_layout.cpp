@@ -1,4 +1,4 @@
-#include "worksheet/sheet_layout.hpp"
+#include "layout/sheet_layout.hpp"
 
 namespace tovimo {
 

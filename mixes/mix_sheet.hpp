@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mixes/mix.hpp"
 #include "worksheet/engine.hpp"
-#include "worksheet/mix.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"

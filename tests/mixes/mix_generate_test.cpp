@@ -1,7 +1,7 @@
 // A mix's workbook through the generation frame: its sheets laid out from the
 // mix's problems (100 places, or the 50-problem places), its name in F1 and
 // in the file name, its key, its preview, and the mixes that cannot be made.
-#include "worksheet/mix_generate.hpp"
+#include "mixes/mix_generate.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <ostream>
 
 #include "fakes.hpp"
+#include "mixes/mix_sheet.hpp"
 #include "worksheet/key_check.hpp"
-#include "worksheet/mix_sheet.hpp"
 #include "worksheet/preview.hpp"
 #include "worksheet/text_fit.hpp"
 

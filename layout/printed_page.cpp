@@ -1,6 +1,6 @@
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 
-#include "worksheet/page_faces.hpp"
+#include "layout/page_faces.hpp"
 
 namespace tovimo {
 

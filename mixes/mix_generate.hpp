@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "mixes/mix.hpp"
 #include "worksheet/generate.hpp"
-#include "worksheet/mix.hpp"
 
 namespace tovimo {
 

@@ -1,9 +1,9 @@
-#include "worksheet/mix_generate.hpp"
+#include "mixes/mix_generate.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "worksheet/mix_sheet.hpp"
+#include "mixes/mix_sheet.hpp"
 #include "worksheet/text_fit.hpp"
 #include "worksheet/workbook_recipe.hpp"
 

@@ -1,4 +1,4 @@
-#include "worksheet/mix.hpp"
+#include "mixes/mix.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/sheet_layout.hpp"
+#include "layout/sheet_layout.hpp"
 
 namespace tovimo {
 
