@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -83,8 +84,9 @@ class MainWindow final : public QWidget {
     Collaborators collaborators_;
 
     QHash<QString, QWidget*> widgets_;
-    QButtonGroup* sheet_count_group_ = nullptr;
-    QButtonGroup* page_group_ = nullptr;  // apart: the pages are no sheet count
+    // One group per variable: sheet count, page, 字号.
+    std::map<Binding, QButtonGroup*> radio_groups_;
+    void show_greyed();
     MixEditor mix_editor_;
     std::unique_ptr<QtTextBox> t1_box_;
     std::unique_ptr<QtTextBox> t2_box_;

@@ -5,24 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/page_layouts.hpp"
+
 namespace tovimo {
 
-// Where the texts of one sheet stand: the one place both the workbook and the
-// printed page take them from. Rows and columns count from 0 (row 0 is row 1,
-// column 0 is column A); `a1` names the same cell or range for the spreadsheet.
-
-struct LayoutCell {
-    std::string_view a1;
-    int row = 0;
-    int column = 0;
-};
-
-struct LayoutRange {
-    std::string_view a1;
-    LayoutCell first;
-    LayoutCell last;
-};
-
+// The standard page's grid: what its entry of the layout table names.
 inline constexpr int kSheetRows = 52;    // problems and their empty rows down to row 52
 inline constexpr int kSheetColumns = 7;  // A to G
 
@@ -36,19 +23,26 @@ inline constexpr std::array<LayoutRange, 2> kFiftyModeClears = {
 
 // One sheet's texts before they go onto a worksheet or a page.
 struct SheetLayout {
-    std::vector<std::string> title;  // A1 to F1: the five headings and the sheet's own
-    std::array<std::vector<std::string>, 4>
-        columns;         // 50 entries each: a problem, then an empty text
-    bool fifty = false;  // the clears of 50-problem mode follow
+    std::vector<std::string> title;  // "班级" … "得分" and the sheet's own, as the header cells
+    // One list per problem column, downwards from its start: a problem, then
+    // the empty texts of the rows up to the next (row_step − 1 of them).
+    std::vector<std::vector<std::string>> columns;
+    const PageLayout* page = nullptr;  // never null once laid out
 };
 
-// The layout of 100 texts (problems or answers) under `heading` in F1.
+// The layout of a page's texts (problems or answers, one for each place of
+// the page) under `heading` as the title. Blanks take the page's width.
+SheetLayout sheet_layout(const std::vector<std::string>& texts, std::string_view heading,
+                         const PageLayout& page);
+// The same on the standard page of 100 texts; `fifty`: cleared down to 50.
 SheetLayout sheet_layout(const std::vector<std::string>& texts, std::string_view heading,
                          bool fifty);
 
 // What each cell shows once the sheet is laid out: grid[row][column], "" where
-// nothing stands; kSheetRows rows.
-using SheetGrid = std::vector<std::array<std::string, kSheetColumns>>;
+// nothing stands; as many rows and columns as the page's grid.
+using SheetGrid = std::vector<std::vector<std::string>>;
 SheetGrid sheet_grid(const SheetLayout& layout);
+// The grid's rows: down to the last row a problem or header stands in.
+int grid_rows(const PageLayout& page);
 
 }  // namespace tovimo

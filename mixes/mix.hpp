@@ -16,8 +16,12 @@ int mix_total(const Mix& mix);
 std::string mix_name_refusal(std::string_view name, const std::vector<std::string>& others);
 
 // Why a mix of this total cannot be saved ("还差 N 题" and the like); empty
-// for exactly 100 or 50.
+// for a count a page holds: 100, 50, 30 or 20.
 std::string mix_total_refusal(int total);
+
+// The 字号 a mix of this total prints at ("标准", "大字", "特大字"); empty
+// for a total no page holds.
+std::string mix_size_name(int total);
 
 // The first part whose type this version does not know, or nullptr.
 const MixPart* unknown_part(const Mix& mix);

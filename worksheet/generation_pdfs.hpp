@@ -46,7 +46,6 @@ class GenerationPdfs {
     bool wanted_;
     std::string stem_;
     std::string key_stem_;
-    bool fifty_ = false;
     std::vector<SheetLayout> sheets_;
     std::vector<SheetLayout> key_sheets_;
     bool with_key_ = false;

@@ -84,6 +84,7 @@ class MainWindow {
     wingui::Place place_of(const WidgetEntry& entry) const;
     // The page of type buttons var_yemian names, with the mixes as they are.
     void show_page();
+    void show_greyed();  // by the widgets' grey rules
     void on_dpi_changed(UINT dpi, const RECT& suggested);
     void bind(const WidgetEntry& entry, HWND hwnd);
     void on_click(const WidgetEntry& entry, HWND hwnd);

@@ -48,8 +48,8 @@
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
-#include "worksheet/text_fit.hpp"
 #include "tests/type_buttons.hpp"
+#include "worksheet/text_fit.hpp"
 
 using namespace tovimo;
 
@@ -376,6 +376,9 @@ void MainWindowTest::later_widgets_lie_on_top() {
     // The page buttons come right after the boxes.
     for (const PageRadio& r : kPageRadios)
         expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(r.name));
+    // Then the 字号 group.
+    for (const char* name : {"zihao0", "zihao1", "zihao2"})
+        expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(name));
     for (const TypeButton& b : kPageTwoButtons) expected << QLatin1String(b.name);
     expected << page_three_names() << QStringLiteral("b_daying");
 
@@ -898,7 +901,8 @@ void MainWindowTest::controls_and_variables_never_disagree() {
     QVERIFY(!widget<QRadioButton>("rdb1")->isChecked());
     state_->var.set(7);  // no radio button stands for 7
     for (auto* radio : window_->findChildren<QRadioButton*>()) {
-        QCOMPARE(radio->isChecked(), radio->objectName() == QLatin1String("yemian1"));
+        QCOMPARE(radio->isChecked(), radio->objectName() == QLatin1String("yemian1") ||
+                                         radio->objectName() == QLatin1String("zihao0"));
     }
     click("rdb20");
     QCOMPARE(state_->var.get(), 20);
