@@ -176,7 +176,7 @@ double answer_room_points(const PageLayout& layout) {
 }
 
 double slot_points(const PageLayout& layout) {
-    return column_points(layout.column_width) * layout.slot_columns - layout.text_size;
+    return column_points(layout.column_width) * layout.slot_columns - layout.text_size / 2;
 }
 
 std::string a1_name(int row, int column) {

@@ -107,7 +107,7 @@ double cell_size(const PageLayout& layout, int row, int column);
 // Room to write a three-digit answer in the size's handwriting, in points
 // (about 15 mm at 18 pt).
 double answer_room_points(const PageLayout& layout);
-// A slot's width: its grid columns less a gap before the next slot.
+// A slot's width: its grid columns less a gap of half an em before the next slot.
 double slot_points(const PageLayout& layout);
 
 // "A1", "L18": a cell's name.
