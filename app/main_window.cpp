@@ -127,17 +127,13 @@ void MainWindow::create_widgets() {
     const int scroll_bar = probe.verticalScrollBar()->sizeHint().width();
     const QFont box_font = text_box_font(chrome, scroll_bar);
 
-    sheet_count_group_ = new QButtonGroup(this);
-    sheet_count_group_->setExclusive(true);
-    page_group_ = new QButtonGroup(this);
-    page_group_->setExclusive(true);
     for (const WidgetEntry& entry : window_widgets()) {
         QWidget* widget = create_widget(entry, box_font, chrome, scroll_bar);
         widget->setObjectName(qs(entry.name));
         widgets_.insert(widget->objectName(), widget);
     }
-    bind_radio_buttons(sheet_count_group_, state_.var);
-    bind_radio_buttons(page_group_, state_.var_yemian);
+    for (const auto& [binding, group] : radio_groups_)
+        bind_radio_buttons(group, bound_variable(state_, binding));
 
     t1_box_ = std::make_unique<QtTextBox>(*qobject_cast<QPlainTextEdit*>(widgets_["t1"]));
     t2_box_ = std::make_unique<QtTextBox>(*qobject_cast<QPlainTextEdit*>(widgets_["t2"]));
@@ -152,9 +148,26 @@ void MainWindow::create_widgets() {
         if (entry.x != kPackedAtTop) widgets_[qs(entry.name)]->move(entry.x, entry.y);
     centre_top_banner();
     show_page();
+    show_greyed();
     state_.var_yemian.observe([window = QPointer<MainWindow>(this)](int) {
         if (window) window->show_page();
     });
+    // Greyed controls follow the variables their rules read.
+    for (const WidgetEntry& entry : window_widgets()) {
+        if (entry.greyed.variable == Binding::none) continue;
+        bound_variable(state_, entry.greyed.variable)
+            .observe([window = QPointer<MainWindow>(this)](int) {
+                if (window) window->show_greyed();
+            });
+    }
+}
+
+void MainWindow::show_greyed() {
+    for (const WidgetEntry& entry : window_widgets()) {
+        if (entry.greyed.variable == Binding::none) continue;
+        if (QWidget* widget = widgets_.value(qs(entry.name)))
+            widget->setEnabled(!widget_greyed(entry, state_));
+    }
 }
 
 void MainWindow::refresh_mixes() { show_page(); }
@@ -203,8 +216,19 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
         case WidgetKind::radio_button: {
             auto* radio = new QRadioButton(qs(entry.text), this);
             radio->adjustSize();
-            (entry.variable == Binding::var_yemian ? page_group_ : sheet_count_group_)
-                ->addButton(radio, entry.value);
+            QButtonGroup*& group = radio_groups_[entry.variable];
+            if (group == nullptr) {
+                group = new QButtonGroup(this);
+                group->setExclusive(true);
+            }
+            group->addButton(radio, entry.value);
+            // The choice's command once the variable holds it (timu keeps
+            // tishu the 字号's count).
+            connect(radio, &QRadioButton::toggled, this, [this, &entry](bool on) {
+                if (!on || entry.command == Command::none || !command_context_) return;
+                bound_variable(state_, entry.variable).set(entry.value);
+                run(entry);
+            });
             return radio;
         }
         case WidgetKind::check_button: {

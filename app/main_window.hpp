@@ -4,13 +4,14 @@
 #include <QHash>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "core/daying.hpp"
 #include "core/window_layout.hpp"
+#include "mixes/mix_store.hpp"
 #include "worksheet/generate.hpp"
-#include "worksheet/mix_store.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
@@ -29,7 +30,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
-    PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
+    PdfWriter* pdf = nullptr;       // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
 };
 
@@ -83,8 +84,9 @@ class MainWindow final : public QWidget {
     Collaborators collaborators_;
 
     QHash<QString, QWidget*> widgets_;
-    QButtonGroup* sheet_count_group_ = nullptr;
-    QButtonGroup* page_group_ = nullptr;  // apart: the pages are no sheet count
+    // One group per variable: sheet count, page, 字号.
+    std::map<Binding, QButtonGroup*> radio_groups_;
+    void show_greyed();
     MixEditor mix_editor_;
     std::unique_ptr<QtTextBox> t1_box_;
     std::unique_ptr<QtTextBox> t2_box_;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/mix_editor_model.hpp"
-#include "worksheet/mix.hpp"
-#include "worksheet/mix_store.hpp"
+#include "mixes/mix.hpp"
+#include "mixes/mix_store.hpp"
 
 class QCheckBox;
 class QLabel;

@@ -12,11 +12,11 @@
 
 #include "catalogue/catalogue.hpp"
 #include "core/daying.hpp"
+#include "layout/printed_page.hpp"
+#include "layout/sheet_layout.hpp"
 #include "platform/cups_printer.hpp"
 #include "platform/random_source.hpp"
 #include "worksheet/engine.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/status.hpp"
 #include "worksheet/text_box.hpp"

@@ -82,7 +82,11 @@ void MixEditorModel::set_count(std::size_t row, int count) {
 
 int MixEditorModel::total() const { return mix_total(mix()); }
 
-std::string MixEditorModel::total_text() const { return "合计 " + std::to_string(total()) + " 题"; }
+std::string MixEditorModel::total_text() const {
+    // A total a page holds says the size it prints at.
+    const std::string size = mix_size_name(total());
+    return "合计 " + std::to_string(total()) + " 题" + (size.empty() ? "" : "（" + size + "）");
+}
 
 std::string MixEditorModel::name_refusal() const {
     // The selected mix's own name is free for it: saving under it changes it.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "worksheet/mix.hpp"
-#include "worksheet/mix_store.hpp"
+#include "mixes/mix.hpp"
+#include "mixes/mix_store.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/status.hpp"
 
@@ -66,10 +66,10 @@ class MixEditorModel {
     void set_shuffled(bool shuffled) { shuffled_ = shuffled; }
 
     int total() const;
-    std::string total_text() const;  // "合计 N 题"
+    std::string total_text() const;  // "合计 N 题", "合计 30 题（大字）" at a page's count
     // Why the name cannot be saved; empty when it can.
     std::string name_refusal() const;
-    // What the total lacks; empty at exactly 100 or 50.
+    // What the total lacks; empty at exactly 100, 50, 30 or 20.
     std::string total_refusal() const;
     // The page is full and this would be a new mix; empty otherwise.
     std::string full_refusal() const;

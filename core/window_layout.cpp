@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue.hpp"
-#include "worksheet/mix_generate.hpp"
+#include "mixes/mix_generate.hpp"
 
 namespace tovimo {
 
@@ -58,6 +58,20 @@ constexpr WidgetEntry page_radio(std::string_view name, std::string_view text, i
             .variable = Binding::var_yemian,
             .value = value,
             .command = Command::fanye};
+}
+
+// A radio button of the 字号 group: the size of the sheets' problems, read
+// by a type's button; a mix's total decides its own, so page 3 greys them.
+constexpr WidgetEntry size_radio(std::string_view name, std::string_view text, int value, int x) {
+    return {.name = name,
+            .kind = K::radio_button,
+            .text = text,
+            .x = x,
+            .y = 15,
+            .variable = Binding::var_zihao,
+            .value = value,
+            .command = Command::timu,
+            .greyed = {.variable = Binding::var_yemian, .value = 3}};
 }
 
 constexpr WidgetEntry radio(std::string_view name, std::string_view text, int value, int x) {
@@ -113,6 +127,10 @@ constexpr std::array kWidgets = {
     page_radio("yemian1", "100以内加减", 1, 12),
     page_radio("yemian2", "乘除与多位数", 2, 115),
     page_radio("yemian3", "自选组合", 3, 225),
+    // 字号, right of the steps banner.
+    size_radio("zihao0", "标准", 0, 715),
+    size_radio("zihao1", "大字", 1, 785),
+    size_radio("zihao2", "特大字", 2, 855),
     radio("rdb1", "1张", 1, 27),
     radio("rdb2", "2张", 2, 83),
     radio("rdb3", "3张", 3, 139),
@@ -135,7 +153,9 @@ constexpr std::array kWidgets = {
                 .y = 50,
                 .variable = Binding::var_chuti_50,
                 .value = 1,
-                .command = Command::timu},
+                .command = Command::timu,
+                // A large size has a count of its own: the tick stays, unread.
+                .greyed = {.variable = Binding::var_zihao, .value = 0, .unless = true}},
     // The answer key box: like "除 '0'", it only sets its variable.
     WidgetEntry{.name = "daan",
                 .kind = K::check_button,
@@ -316,6 +336,13 @@ WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes)
     return at;
 }
 
+bool widget_greyed(const WidgetEntry& widget, ProgramState& state) {
+    const GreyRule& rule = widget.greyed;
+    if (rule.variable == Binding::none) return false;
+    const bool holds = bound_variable(state, rule.variable).get() == rule.value;
+    return rule.unless ? !holds : holds;
+}
+
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes) {
     if (widget.command == Command::generate_mix) {
         const auto index = static_cast<std::size_t>(widget.value);
@@ -344,6 +371,8 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding) {
             return state.var_pdf;
         case Binding::var_yemian:
             return state.var_yemian;
+        case Binding::var_zihao:
+            return state.var_zihao;
         case Binding::var:
         case Binding::none:
             break;

@@ -37,7 +37,16 @@ enum class Binding {
     var_daan,
     var_buchongfu,
     var_pdf,
-    var_yemian
+    var_yemian,
+    var_zihao
+};
+
+// When a control is greyed (shown, keeping its value, not read): while
+// `variable` holds `value`, or with `unless`, while it holds any other.
+struct GreyRule {
+    Binding variable = Binding::none;  // none: never greyed
+    int value = 0;
+    bool unless = false;
 };
 
 // What a control runs when the user acts on it. timu runs after the new value
@@ -68,6 +77,7 @@ struct WidgetEntry {
     Command command = Command::none;
     std::string_view type_key{};  // the problem type a generate button runs
     int page = 0;  // the page of type buttons it belongs to (1, 2, 3); 0: always shown
+    GreyRule greyed{};
 };
 
 // Every widget in creation order: where two overlap, the later one lies on top.
@@ -97,6 +107,9 @@ struct WidgetPlace {
     int y;
 };
 WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes);
+
+// Whether the widget is greyed in this state, by its rule.
+bool widget_greyed(const WidgetEntry& widget, ProgramState& state);
 
 // The text a widget shows: a mix button's is its mix's name.
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes);

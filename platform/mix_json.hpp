@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "worksheet/mix.hpp"
+#include "mixes/mix.hpp"
 
 namespace tovimo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/mix_store.hpp"
+#include "mixes/mix_store.hpp"
 
 namespace tovimo {
 

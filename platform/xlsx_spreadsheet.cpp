@@ -40,10 +40,22 @@ Status bad_range(std::string_view range) {
 }
 
 const std::string kNothing;
+constexpr double kDefaultFontSize = 11.0;
 
 // Everything of the model that the file holds: names and tab order, the active
 // sheet, column widths, row heights and the non-empty texts.
 lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::string& failed_sheet) {
+    // One format per size other than the workbook's own, shared by its cells.
+    std::vector<std::pair<double, lxw_format*>> formats;
+    const auto size_format = [&](double size) -> lxw_format* {
+        if (size == kDefaultFontSize) return nullptr;
+        for (const auto& [known, format] : formats)
+            if (known == size) return format;
+        lxw_format* format = workbook_add_format(out);
+        if (format != nullptr) format_set_font_size(format, size);
+        formats.emplace_back(size, format);
+        return format;
+    };
     for (std::size_t i = 0; i < model.sheets.size(); ++i) {
         const XlsxSheet& sheet = model.sheets[i];
         lxw_worksheet* ws = workbook_add_worksheet(out, sheet.name.c_str());
@@ -68,6 +80,7 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
         }
         if (sheet.page_setup) {
             const PageSetup& setup = *sheet.page_setup;
+            if (setup.centred) worksheet_center_horizontally(ws);
             worksheet_set_paper(ws, static_cast<uint8_t>(setup.paper));
             if (setup.portrait) {
                 worksheet_set_portrait(ws);
@@ -81,9 +94,11 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
             const std::vector<std::string>& cells = sheet.rows[row];
             for (std::size_t column = 0; column < cells.size(); ++column) {
                 if (cells[column].empty()) continue;  // an empty text shows nothing
-                const lxw_error error = worksheet_write_string(ws, static_cast<lxw_row_t>(row),
-                                                               static_cast<lxw_col_t>(column),
-                                                               cells[column].c_str(), nullptr);
+                const double size =
+                    sheet.font_size({static_cast<int>(row), static_cast<int>(column)});
+                const lxw_error error = worksheet_write_string(
+                    ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                    cells[column].c_str(), size_format(size));
                 if (error != LXW_NO_ERROR) return error;
             }
         }
@@ -277,6 +292,16 @@ std::optional<double> XlsxSheet::column_width(int column) const {
 
 std::optional<double> XlsxSheet::row_height(int row) const { return span_size(row_heights, row); }
 
+double XlsxSheet::font_size(CellRef cell) const {
+    double size = kDefaultFontSize;
+    for (const auto& [range, points] : font_sizes) {
+        if (range.first.row <= cell.row && cell.row <= range.last.row &&
+            range.first.column <= cell.column && cell.column <= range.last.column)
+            size = points;
+    }
+    return size;
+}
+
 std::vector<std::string> XlsxWorkbook::sheet_names() const {
     std::vector<std::string> names;
     names.reserve(sheets.size());
@@ -341,6 +366,17 @@ Status XlsxSpreadsheet::set_row_height(SheetId id, std::string_view range, doubl
         return Status::failure("行高必须在 0 到 409 之间");
     }
     set_span(sheet->row_heights, cells->first.row, cells->last.row, height);
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::set_font_size(SheetId id, std::string_view range, double size) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    const auto cells = parse_range(range);
+    if (!cells) return bad_range(range);
+    // The file format's sizes: 1 to 409 points.
+    if (!(size >= 1.0 && size <= 409.0)) return Status::failure("字号必须在 1 到 409 磅之间");
+    sheet->font_sizes.emplace_back(*cells, size);
     return Status::success();
 }
 

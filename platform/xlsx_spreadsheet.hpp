@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/name_lock.hpp"
@@ -49,6 +50,9 @@ struct XlsxSheet {
     std::vector<SizeSpan> row_heights;           // the same for rows
     std::vector<std::vector<std::string>> rows;  // rows[row][column]; empty text shows nothing
     std::optional<PageSetup> page_setup;         // nothing: the application's default
+    // Ranges of cells set in a size of their own, in points; a later one
+    // over an earlier one. The others keep the workbook's 11 points.
+    std::vector<std::pair<CellRange, double>> font_sizes;
 
     // What the cell shows: its text, or "" when nothing stands there.
     const std::string& text(CellRef cell) const;
@@ -57,6 +61,8 @@ struct XlsxSheet {
     // The width or height that was set; nothing for the application's default.
     std::optional<double> column_width(int column) const;
     std::optional<double> row_height(int row) const;
+    // The size the cell's text is set in: 11 unless a range says otherwise.
+    double font_size(CellRef cell) const;
 };
 
 // The workbook of a running instance, sheets in tab order.
@@ -81,6 +87,7 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status add_sheet(SheetId& added) override;
     Status set_column_width(SheetId sheet, std::string_view range, double width) override;
     Status set_row_height(SheetId sheet, std::string_view range, double height) override;
+    Status set_font_size(SheetId sheet, std::string_view range, double size) override;
     Status set_page_setup(SheetId sheet, const PageSetup& setup) override;
     Status write_row(SheetId sheet, std::string_view start,
                      const std::vector<std::string>& texts) override;

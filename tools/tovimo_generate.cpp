@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.hpp"
+#include "mixes/mix_generate.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
@@ -21,7 +22,6 @@
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/program_state.hpp"
-#include "worksheet/mix_generate.hpp"
 #include "worksheet/text_box.hpp"
 
 #ifdef _WIN32
@@ -46,18 +46,22 @@ class StringTextBox final : public TextBox {
 int usage(std::string_view problem) {
     std::cerr
         << "tovimo-generate: " << problem << "\n"
-        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] [--answers]"
+        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty | --large | "
+           "--extra-large]"
+           " [--answers]"
            " [--no-repeats] [--pdf]\n"
         << "       tovimo-generate --mix KEY:COUNT,KEY:COUNT,... --name NAME [--in-order]"
            " [--sheets N] [--allow-zero] [--answers] [--no-repeats] [--pdf]\n"
         << "  --sheets N    sheets in the workbook: 1, 2, 3, 5, 10, 20, 30 or 40 (default 1)\n"
         << "  --allow-zero  operands may be 0 (unticks the exclude-zero flag)\n"
         << "  --fifty       50 problems a sheet instead of 100\n"
+        << "  --large       大字: 30 problems a sheet in 18 pt\n"
+        << "  --extra-large 特大字: 20 problems a sheet in 24 pt\n"
         << "  --answers     an answer key beside the workbook (ticks the answer-key box)\n"
         << "  --no-repeats  no problem twice on a sheet while its form has others (ticks 不重复)\n"
         << "  --pdf         a PDF beside the workbook, and the key's (ticks 附PDF)\n"
-        << "  --mix         a mix of types, COUNT problems of each on every sheet, 100 or 50 in "
-           "all\n"
+        << "  --mix         a mix of types, COUNT problems of each on every sheet, 100, 50, 30 or "
+           "20 in all (30 prints as 大字, 20 as 特大字)\n"
         << "  --name NAME   the mix's name: its sheets' title and its workbook's name\n"
         << "  --in-order    the mix's problems in the order of its types (default: shuffled)\n"
         << "KEY is one of:";
@@ -94,8 +98,8 @@ std::string utf8_argument(int argc, char** argv, int i) {
 
 // The mix of --mix and --name, refused as the mix editor refuses it; the
 // reason, or empty with `mix` filled in.
-std::string parse_mix(std::string_view listing, const std::optional<std::string>& name, bool in_order,
-                      Mix& mix) {
+std::string parse_mix(std::string_view listing, const std::optional<std::string>& name,
+                      bool in_order, Mix& mix) {
     if (!name) return "--mix needs --name NAME";
     mix = Mix{*name, {}, !in_order};
     while (!listing.empty()) {
@@ -119,7 +123,8 @@ std::string parse_mix(std::string_view listing, const std::optional<std::string>
     }
     if (std::string why = mix_name_refusal(mix.name, {}); !why.empty()) return "--name: " + why;
     if (std::string why = mix_total_refusal(mix_total(mix)); !why.empty()) {
-        return "a mix has 100 or 50 problems, not " + std::to_string(mix_total(mix)) + ": " + why;
+        return "a mix has 100, 50, 30 or 20 problems, not " + std::to_string(mix_total(mix)) +
+               ": " + why;
     }
     return {};
 }
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
     int sheets = 1;
     bool allow_zero = false;
     bool fifty = false;
+    int zihao = 0;  // 标准; --large 大字, --extra-large 特大字
     bool answers = false;
     bool no_repeats = false;
     bool pdf = false;
@@ -153,6 +159,11 @@ int main(int argc, char** argv) {
             allow_zero = true;
         } else if (arg == "--fifty") {
             fifty = true;
+        } else if (arg == "--large" || arg == "--extra-large") {
+            const int chosen = arg == "--large" ? 1 : 2;
+            if (zihao != 0 && zihao != chosen)
+                return usage("--large and --extra-large exclude each other");
+            zihao = chosen;
         } else if (arg == "--answers") {
             answers = true;
         } else if (arg == "--no-repeats") {
@@ -173,10 +184,14 @@ int main(int argc, char** argv) {
             return usage("unknown problem type " + std::string(arg));
         }
     }
+    if (fifty && zihao != 0)
+        return usage("--fifty goes with the standard size only, not with --large or --extra-large");
     Mix mix;
     if (mix_listing) {
         if (type != nullptr) return usage("give a KEY or --mix, not both");
         if (fifty) return usage("--fifty does not apply to a mix: a mix says its own count");
+        if (zihao != 0)
+            return usage("a mix's total decides its size: --large and --extra-large do not apply");
         if (std::string why = parse_mix(*mix_listing, mix_name, in_order, mix); !why.empty())
             return usage(why);
     } else if (mix_name || in_order) {
@@ -193,10 +208,9 @@ int main(int argc, char** argv) {
     ProgramState state;
     state.var.set(sheets);
     state.var_chu0.set(allow_zero ? 0 : 1);
-    if (fifty) {
-        state.var_chuti_50.set(1);
-        timu(state);
-    }
+    state.var_chuti_50.set(fifty ? 1 : 0);
+    state.var_zihao.set(zihao);
+    timu(state);
     state.var_daan.set(answers ? 1 : 0);
     state.var_buchongfu.set(no_repeats ? 1 : 0);
     state.var_pdf.set(pdf ? 1 : 0);

@@ -1,11 +1,11 @@
 #include "worksheet/generate.hpp"
 
+#include "layout/sheet_layout.hpp"
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
 #include "worksheet/generation_files.hpp"
 #include "worksheet/generation_pdfs.hpp"
 #include "worksheet/preview.hpp"
-#include "worksheet/sheet_layout.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -91,25 +91,45 @@ std::string unsaved_print_line(std::string_view save_failure) {
 
 namespace {
 
-// One sheet on a newly added worksheet, its texts where the layout puts them.
+// One sheet on a newly added worksheet, its texts, sizes and page where the
+// page's layout puts them.
 Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layout) {
+    const PageLayout& page = *layout.page;
     SpreadsheetAutomation::SheetId sheet = 0;
     if (auto s = spreadsheet.add_sheet(sheet); !s) return s;
-    if (auto s = spreadsheet.set_column_width(sheet, "A1:G1", 9.5); !s) return s;
-    if (auto s = spreadsheet.set_row_height(sheet, "A1:A51", 13.5); !s) return s;
+    const std::string columns = "A1:" + a1_name(0, page.grid_columns - 1);
+    if (auto s = spreadsheet.set_column_width(sheet, columns, page.column_width); !s) return s;
+    for (const RowSpan& rows : page.row_heights) {
+        if (auto s = spreadsheet.set_row_height(sheet, rows.a1, rows.height); !s) return s;
+    }
+    for (const FontSpan& font : page.fonts) {
+        if (auto s = spreadsheet.set_font_size(sheet, font.cells.a1, font.size); !s) return s;
+    }
     // One A4 page, whatever paper the printer takes by default.
-    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{}); !s) return s;
-    if (auto s = spreadsheet.write_row(sheet, kTitleStart.a1, layout.title); !s) return s;
-    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-        if (auto s = spreadsheet.write_column(sheet, kProblemColumnStarts[i].a1, layout.columns[i]);
+    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{.centred = page.centred}); !s)
+        return s;
+    // The header: neighbouring cells of one row in one go.
+    for (std::size_t i = 0; i < layout.title.size() && i < page.header_cells.size();) {
+        std::size_t end = i + 1;
+        while (end < layout.title.size() && end < page.header_cells.size() &&
+               page.header_cells[end].row == page.header_cells[i].row &&
+               page.header_cells[end].column ==
+                   page.header_cells[i].column + static_cast<int>(end - i))
+            ++end;
+        const std::vector<std::string> texts(
+            layout.title.begin() + static_cast<std::ptrdiff_t>(i),
+            layout.title.begin() + static_cast<std::ptrdiff_t>(end));
+        if (auto s = spreadsheet.write_row(sheet, page.header_cells[i].a1, texts); !s) return s;
+        i = end;
+    }
+    for (std::size_t i = 0; i < layout.columns.size() && i < page.problem_starts.size(); ++i) {
+        if (auto s = spreadsheet.write_column(sheet, page.problem_starts[i].a1, layout.columns[i]);
             !s) {
             return s;
         }
     }
-    if (layout.fifty) {
-        for (const LayoutRange& range : kFiftyModeClears) {
-            if (auto s = spreadsheet.clear_range(sheet, range.a1); !s) return s;
-        }
+    for (const LayoutRange& range : page.clears) {
+        if (auto s = spreadsheet.clear_range(sheet, range.a1); !s) return s;
     }
     return Status::success();
 }
@@ -128,7 +148,7 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookR
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
     for (const auto& answers : keys) {
         const SheetLayout layout =
-            sheet_layout(answers, std::string(recipe.title) + "答案", recipe.fifty_layout);
+            sheet_layout(answers, std::string(recipe.title) + "答案", *recipe.page);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
@@ -146,34 +166,37 @@ Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookR
 Status write_sheet(SpreadsheetAutomation& spreadsheet,
                    const std::vector<std::string>& all_questions, const ProblemType& type,
                    const ProgramState& state) {
-    return lay_out_sheet(
-        spreadsheet, sheet_layout(all_questions, type.sheet_title, state.var_chuti_50.get() != 0));
+    return lay_out_sheet(spreadsheet,
+                         sheet_layout(all_questions, type.sheet_title, page_of(state)));
 }
 
 Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
                           const std::vector<std::string>& answers, const ProblemType& type,
                           const ProgramState& state) {
-    return lay_out_sheet(spreadsheet, sheet_layout(answers, std::string(type.sheet_title) + "答案",
-                                                   state.var_chuti_50.get() != 0));
+    return lay_out_sheet(
+        spreadsheet, sheet_layout(answers, std::string(type.sheet_title) + "答案", page_of(state)));
 }
 
 Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     const ProgramState& state = context.state;
     const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
-    // A sheet cleared down to 50 avoids repeats among the problems it keeps.
+    const PageLayout& page = page_of(state);
+    // A page that shows fewer problems than it has places (the 50 cleared
+    // from the 100) avoids repeats among the problems it keeps.
+    const std::vector<int> kept = kept_places(page);
     const std::vector<int> shown =
-        state.var_chuti_50.get() != 0 ? fifty_mode_kept_problems() : std::vector<int>{};
+        static_cast<int>(kept.size()) < place_count(page) ? kept : std::vector<int>{};
     const WorkbookRecipe recipe{
         .title = type.sheet_title,
-        .problems = state.tishu,
-        .fifty_layout = state.var_chuti_50.get() != 0,
+        .page = &page,
         .sheet =
-            [&] { return build_problems(type, state.var_chu0, context.random, repeats, shown); },
+            [&] {
+                return build_problems(type, state.var_chu0, context.random, repeats, shown,
+                                      place_count(page));
+            },
         .key = answer_texts,
-        .preview =
-            [&](const std::vector<std::string>& all_questions, TextBox& t2) {
-                render_preview(type, all_questions, state.var_chuti_50.get(), t2);
-            }};
+        .preview = [&](const std::vector<std::string>& all_questions,
+                       TextBox& t2) { render_preview(type, all_questions, page, t2); }};
     return generate_workbook(recipe, context);
 }
 
@@ -198,7 +221,7 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     if (sheets < 1) return fail(Status::failure("张数必须至少为1"));
     const bool with_key = state.var_daan.get() != 0;
 
-    const std::string stem = workbook_path_stem(recipe.title, recipe.problems);
+    const std::string stem = workbook_path_stem(recipe.title, recipe.page->problems);
     const std::string key_stem = stem + "答案";
     GenerationPdfs pdfs(context.pdf, state.var_pdf.get() != 0, stem, key_stem);
     const std::string key_heading = std::string(recipe.title) + "答案";
@@ -209,7 +232,7 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
         const std::vector<Problem> problems = recipe.sheet();
         all_questions = texts_of(problems);
         if (with_key) keys.push_back(recipe.key(problems));
-        SheetLayout layout = sheet_layout(all_questions, recipe.title, recipe.fifty_layout);
+        SheetLayout layout = sheet_layout(all_questions, recipe.title, *recipe.page);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
         // The layout is kept for the sheet's page.
         pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr, key_heading);

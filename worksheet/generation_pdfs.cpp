@@ -30,7 +30,7 @@ void GenerationPdfs::add_sheet(SheetLayout problems, const std::vector<std::stri
     if (wanted_ && answers != nullptr) {
         with_key_ = true;
         key_sheets_.insert(key_sheets_.begin(),
-                           sheet_layout(*answers, key_heading, problems.fifty));
+                           sheet_layout(*answers, key_heading, *problems.page));
     }
     sheets_.insert(sheets_.begin(), std::move(problems));
 }

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "layout/printed_page.hpp"
+#include "layout/sheet_layout.hpp"
 #include "worksheet/pdf_writer.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace tovimo {
 
@@ -46,7 +46,6 @@ class GenerationPdfs {
     bool wanted_;
     std::string stem_;
     std::string key_stem_;
-    bool fifty_ = false;
     std::vector<SheetLayout> sheets_;
     std::vector<SheetLayout> key_sheets_;
     bool with_key_ = false;

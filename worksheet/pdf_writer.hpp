@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 #include "worksheet/status.hpp"
 
 namespace tovimo {

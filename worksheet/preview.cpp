@@ -1,5 +1,6 @@
 #include "worksheet/preview.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -21,20 +22,10 @@ void append_padded(std::string& out, std::string_view text, int width) {
 
 }  // namespace
 
-std::vector<int> fifty_mode_kept_problems() {
-    // The first 13 problems of the first two columns and the first 12 of the
-    // last two (columns hold problems 0-24, 25-49, 50-74, 75-99).
-    std::vector<int> kept;
-    kept.reserve(50);
-    for (int column = 0; column < 4; ++column) {
-        const int count = column < 2 ? 13 : 12;
-        for (int k = 0; k < count; ++k) kept.push_back(column * 25 + k);
-    }
-    return kept;
-}
+std::vector<int> fifty_mode_kept_problems() { return kept_places(fifty_layout()); }
 
 std::string preview_text(const ProblemType& type, const std::vector<std::string>& all_questions,
-                         bool fifty_problems) {
+                         const PageLayout& page) {
     std::string text;
     text.reserve(static_cast<std::size_t>(type.pad_width + 2) * all_questions.size() + 128);
     for (std::string_view header : kHeaderTexts) {
@@ -45,23 +36,28 @@ std::string preview_text(const ProblemType& type, const std::vector<std::string>
     text += kHeaderGap;
     text.append(static_cast<std::size_t>(type.title_breaks), '\n');
 
-    std::vector<int> shown;
-    if (fifty_problems) {
-        shown = fifty_mode_kept_problems();
-    } else {
-        for (int i = 0; i < static_cast<int>(all_questions.size()); ++i) shown.push_back(i);
-    }
+    const std::vector<int> shown = kept_places(page);
+    const auto per_line = static_cast<std::size_t>(std::min(type.per_line, page.preview_per_line));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         append_padded(text, all_questions.at(static_cast<std::size_t>(shown[i])), type.pad_width);
-        const auto per_line = static_cast<std::size_t>(type.per_line);
         if (i % per_line == per_line - 1) text += "\n\n";
     }
     return text;
 }
 
+std::string preview_text(const ProblemType& type, const std::vector<std::string>& all_questions,
+                         bool fifty_problems) {
+    return preview_text(type, all_questions, fifty_problems ? fifty_layout() : standard_layout());
+}
+
 void render_preview(const ProblemType& type, const std::vector<std::string>& all_questions,
                     int var_chuti_50, TextBox& t2) {
-    const std::string text = preview_text(type, all_questions, var_chuti_50 != 0);
+    render_preview(type, all_questions, var_chuti_50 != 0 ? fifty_layout() : standard_layout(), t2);
+}
+
+void render_preview(const ProblemType& type, const std::vector<std::string>& all_questions,
+                    const PageLayout& page, TextBox& t2) {
+    const std::string text = preview_text(type, all_questions, page);
     t2.empty();
     t2.append(text);
 }

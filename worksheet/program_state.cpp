@@ -8,6 +8,10 @@ void ControlVariable::set(int value) {
     for (const auto& observer : observers_) observer(value_);
 }
 
-void timu(ProgramState& state) { state.tishu = state.var_chuti_50.get() != 0 ? 50 : 100; }
+const PageLayout& page_of(const ProgramState& state) {
+    return layout_for(state.var_zihao.get(), state.var_chuti_50.get() != 0);
+}
+
+void timu(ProgramState& state) { state.tishu = page_of(state).problems; }
 
 }  // namespace tovimo

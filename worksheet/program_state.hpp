@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/mix.hpp"
-#include "worksheet/sheet_layout.hpp"
+#include "layout/sheet_layout.hpp"
+#include "worksheet/mix_record.hpp"
 
 namespace tovimo {
 
@@ -33,12 +33,13 @@ class ControlVariable {
 struct ProgramState {
     ControlVariable var{1};            // sheets per workbook: 1, 2, 3, 5, 10, 20, 30 or 40
     ControlVariable var_chu0{1};       // 1: operands may not be 0
-    ControlVariable var_chuti_50{0};   // 1: 50 problems a sheet
+    ControlVariable var_chuti_50{0};   // 1: 50 problems a sheet (标准 only)
+    ControlVariable var_zihao{0};      // 字号: 0 标准, 1 大字 (30 a sheet), 2 特大字 (20)
     ControlVariable var_daan{0};       // 1: an answer key beside every workbook
     ControlVariable var_buchongfu{0};  // 1: no problem twice on a sheet while its form has others
     ControlVariable var_pdf{0};        // 1: a PDF beside every workbook (and key)
     ControlVariable var_yemian{1};     // the page of type buttons shown: 1, 2 or 3
-    int tishu = 100;                   // problem count in file names, kept in step by timu
+    int tishu = 100;                   // the page's count, in file names; kept in step by timu
     std::string readyfor_print;        // path stem of the workbook saved last, empty until then
     // What t1 said of the generation saved last: its workbook's line and the
     // line of its key (and PDFs), at most two lines, so a print can add its own.
@@ -49,10 +50,15 @@ struct ProgramState {
     // The sheets of the generation saved last, in print order; their pages
     // are laid out when they print.
     std::vector<SheetLayout> print_sheets;
-    std::vector<Mix> mixes;                // the teacher's mixes, in the order of their buttons
+    std::vector<Mix> mixes;  // the teacher's mixes, in the order of their buttons
 };
 
-// Command of the "50 题" check button: keeps tishu in step with var_chuti_50.
+// The page a type's sheets are laid out on: the 字号 chosen, and for 标准
+// "50 题" (not read with a large size).
+const PageLayout& page_of(const ProgramState& state);
+
+// Command of the "50 题" check button and the 字号 group: keeps tishu the
+// count of the chosen page.
 void timu(ProgramState& state);
 
 }  // namespace tovimo

@@ -10,13 +10,15 @@
 namespace tovimo {
 
 // How a worksheet prints: the paper by the spreadsheet's paper number (9 is
-// A4), the orientation, and the pages it is fitted to across and down. The
-// margins stay the application's own.
+// A4), the orientation, the pages it is fitted to across and down, and
+// whether it stands in the middle between the side margins. The margins stay
+// the application's own.
 struct PageSetup {
     int paper = 9;
     bool portrait = true;
     int pages_wide = 1;
     int pages_tall = 1;
+    bool centred = false;
 };
 
 // The spreadsheet application as the generate command drives it: one hidden
@@ -37,6 +39,14 @@ class SpreadsheetAutomation {
     virtual Status add_sheet(SheetId& added) = 0;
     virtual Status set_column_width(SheetId sheet, std::string_view range, double width) = 0;
     virtual Status set_row_height(SheetId sheet, std::string_view range, double height) = 0;
+    // The size, in points, the texts of a range are set in; the others keep
+    // the workbook's 11 points.
+    virtual Status set_font_size(SheetId sheet, std::string_view range, double size) {
+        (void)sheet;
+        (void)range;
+        (void)size;
+        return Status::success();
+    }
     // How the sheet prints, whatever the printer's default paper.
     virtual Status set_page_setup(SheetId sheet, const PageSetup& setup) = 0;
     // One text per cell, rightwards (a row) or downwards (a column) from `start`.

@@ -259,6 +259,19 @@ void MainWindow::create_widgets() {
     state_.var_yemian.observe([this](int) {
         if (hwnd_ != nullptr) show_page();
     });
+    // Greyed controls follow the variables their rules read.
+    for (const auto& [entry, hwnd] : widgets_) {
+        if (entry->greyed.variable == Binding::none) continue;
+        bound_variable(state_, entry->greyed.variable).observe([this](int) { show_greyed(); });
+    }
+    show_greyed();
+}
+
+void MainWindow::show_greyed() {
+    for (const auto& [entry, hwnd] : widgets_) {
+        if (entry->greyed.variable != Binding::none)
+            EnableWindow(hwnd, widget_greyed(*entry, state_) ? FALSE : TRUE);
+    }
 }
 
 // Made at no size; lay_out() places them.

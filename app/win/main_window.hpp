@@ -16,8 +16,8 @@
 #include "app/win/wingui.hpp"
 #include "core/daying.hpp"
 #include "core/window_layout.hpp"
+#include "mixes/mix_store.hpp"
 #include "worksheet/generate.hpp"
-#include "worksheet/mix_store.hpp"
 #include "worksheet/program_state.hpp"
 
 namespace tovimo::win32 {
@@ -27,7 +27,7 @@ struct Collaborators {
     SpreadsheetAutomation& spreadsheet;
     WorkbookPrinter& printer;
     RandomSource& random;
-    PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
+    PdfWriter* pdf = nullptr;       // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
 };
 
@@ -84,6 +84,7 @@ class MainWindow {
     wingui::Place place_of(const WidgetEntry& entry) const;
     // The page of type buttons var_yemian names, with the mixes as they are.
     void show_page();
+    void show_greyed();  // by the widgets' grey rules
     void on_dpi_changed(UINT dpi, const RECT& suggested);
     void bind(const WidgetEntry& entry, HWND hwnd);
     void on_click(const WidgetEntry& entry, HWND hwnd);

@@ -86,7 +86,7 @@ MixEditor::Measures MixEditor::measures() const {
     m.name = width_of(font_, std::wstring(13, L'汉')) + m.edge + px(6);
     for (const std::string& reason : name_reasons())
         m.name_reason = std::max(m.name_reason, width_of(font_, reason) + px(4));
-    m.total = width_of(font_, "合计 1000 题") + px(4);
+    m.total = width_of(font_, "合计 100 题（特大字）") + px(4);
     for (const int total : {0, 51, 200})
         m.total_reason =
             std::max(m.total_reason, width_of(font_, mix_total_refusal(total)) + px(4));

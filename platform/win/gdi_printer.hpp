@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 #include "worksheet/status.hpp"
 
 namespace tovimo {

@@ -92,9 +92,7 @@ void check_texts_fit(QDialog& dialog) {
 // A printer never asked for here.
 class UnusedPrinter : public WorkbookPrinter {
   public:
-    PrintOutcome print(const PrintJob&) override {
-        return {false, Status::failure("unused"), {}};
-    }
+    PrintOutcome print(const PrintJob&) override { return {false, Status::failure("unused"), {}}; }
 };
 
 // Runs `act` on the modal widget once one shows; a modal widget still open
@@ -191,15 +189,16 @@ class MixEditorTest : public QObject {
         }
         auto* total = find<QLabel>(dialog, "mix_total");
         auto* missing = find<QLabel>(dialog, "mix_total_refusal");
-        count_box(dialog, "in10_jia")->setValue(30);
-        QCOMPARE(total->text(), QStringLiteral("合计 30 题"));
-        QVERIFY(missing->text().contains(QStringLiteral("还差 20 题")));
+        count_box(dialog, "in10_jia")->setValue(40);
+        QCOMPARE(total->text(), QStringLiteral("合计 40 题"));
+        QVERIFY(missing->text().contains(QStringLiteral("还差 10 题")));
         check_texts_fit(dialog);
-        count_box(dialog, "in20_jian")->setValue(20);
-        QCOMPARE(total->text(), QStringLiteral("合计 50 题"));
+        count_box(dialog, "in20_jian")->setValue(10);
+        QCOMPARE(total->text(), QStringLiteral("合计 50 题（标准）"));
         QVERIFY(missing->text().isEmpty());
+        check_texts_fit(dialog);
         count_box(dialog, "in20_jian")->setValue(100);
-        QVERIFY(missing->text().contains(QStringLiteral("多了 30 题")));
+        QVERIFY(missing->text().contains(QStringLiteral("多了 40 题")));
         check_texts_fit(dialog);
     }
 
@@ -221,7 +220,7 @@ class MixEditorTest : public QObject {
         QSpinBox* second = count_box(dialog, "in10_jian");
         QCOMPARE(QApplication::focusWidget(), second);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40"));
-        QCOMPARE(find<QLabel>(dialog, "mix_total")->text(), QStringLiteral("合计 100 题"));
+        QCOMPARE(find<QLabel>(dialog, "mix_total")->text(), QStringLiteral("合计 100 题（标准）"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());

@@ -17,10 +17,10 @@
 #include "allowed_texts.hpp"
 #include "catalogue/catalogue.hpp"
 #include "grade_rules.hpp"
+#include "layout/page_faces.hpp"
+#include "layout/printed_page.hpp"
 #include "type_rows.hpp"
 #include "worksheet/engine.hpp"
-#include "worksheet/page_faces.hpp"
-#include "worksheet/printed_page.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {

@@ -2,7 +2,7 @@
 // every sheet, every problem one its type's rules allow, the shares' forms
 // without repeats while "不重复" is ticked, and the shuffle a reordering of the
 // same problems that spreads the types over the whole sheet.
-#include "worksheet/mix_sheet.hpp"
+#include "mixes/mix_sheet.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "catalogue/catalogue.hpp"
-#include "worksheet/text_fit.hpp"
 #include "memory_store.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 namespace {
@@ -104,21 +104,26 @@ TEST(MixEditorModel, RefusesNamesTheButtonSheetOrFileCannotHold) {
     }
 }
 
-TEST(MixEditorModel, TotalSavesOnlyAtExactlyFiftyOrAHundred) {
+TEST(MixEditorModel, TotalSavesOnlyAtTheCountOfAPageAndSaysItsSize) {
     struct Row {
         int first, second;
         bool refused;
         const char* says;
+        const char* size;  // after the total, at a count a page holds
     } const rows[] = {
-        {0, 0, true, "还差 50 题"},   {30, 19, true, "还差 1 题"},     {30, 20, false, ""},
-        {30, 21, true, "还差 49 题"}, {60, 39, true, "还差 1 题"},     {60, 40, false, ""},
-        {60, 41, true, "多了 1 题"},  {100, 100, true, "多了 100 题"},
+        {0, 0, true, "还差 20 题", ""},      {10, 9, true, "还差 1 题", ""},
+        {10, 10, false, "", "（特大字）"},   {15, 15, false, "", "（大字）"},
+        {30, 19, true, "还差 1 题", ""},     {30, 20, false, "", "（标准）"},
+        {30, 21, true, "还差 49 题", ""},    {60, 39, true, "还差 1 题", ""},
+        {60, 40, false, "", "（标准）"},     {60, 41, true, "多了 1 题", ""},
+        {100, 100, true, "多了 100 题", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.first + row.second);
         MixEditorModel model = filled({}, "复习", row.first, row.second);
         EXPECT_EQ(model.total(), row.first + row.second);
-        EXPECT_EQ(model.total_text(), "合计 " + std::to_string(row.first + row.second) + " 题");
+        EXPECT_EQ(model.total_text(),
+                  "合计 " + std::to_string(row.first + row.second) + " 题" + row.size);
         EXPECT_EQ(!model.total_refusal().empty(), row.refused);
         EXPECT_NE(model.total_refusal().find(row.says), std::string::npos) << model.total_refusal();
         EXPECT_EQ(model.can_save(), !row.refused);
@@ -252,11 +257,11 @@ TEST(MixEditorModel, AtThirtyMixesOnlyChangesAreSaved) {
 
 TEST(MixEditorModel, KeepsWhatANewerVersionSaved) {
     MemoryStore store;
-    std::vector<Mix> mixes = {{.name = "新版",
-                               .parts = {{"in10_jia", 60, R"({"colour":"red"})"},
-                                         {"from_a_newer_version", 40, {}}},
-                               .shuffled = false,
-                               .kept = R"({"level":2})"}};
+    std::vector<Mix> mixes = {
+        {.name = "新版",
+         .parts = {{"in10_jia", 60, R"({"colour":"red"})"}, {"from_a_newer_version", 40, {}}},
+         .shuffled = false,
+         .kept = R"({"level":2})"}};
     MixEditorModel model(mixes);
     model.select(0);
     EXPECT_NE(model.notice().find("from_a_newer_version"), std::string::npos) << model.notice();

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue.hpp"
+#include "layout/sheet_layout.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/pdf_test_support.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace tovimo::testing {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "layout/page_faces.hpp"
+#include "layout/printed_page.hpp"
 #include "platform/workbook_test_support.hpp"
-#include "worksheet/page_faces.hpp"
-#include "worksheet/printed_page.hpp"
 
 namespace tovimo::testing {
 

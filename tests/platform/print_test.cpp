@@ -128,6 +128,9 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
     Status set_row_height(SheetId sheet, std::string_view range, double height) override {
         return real_.set_row_height(sheet, range, height);
     }
+    Status set_font_size(SheetId sheet, std::string_view range, double size) override {
+        return real_.set_font_size(sheet, range, size);
+    }
     Status set_page_setup(SheetId sheet, const PageSetup& setup) override {
         return real_.set_page_setup(sheet, setup);
     }

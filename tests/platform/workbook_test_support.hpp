@@ -6,8 +6,8 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +90,9 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status set_row_height(SheetId s, std::string_view r, double h) override {
         return inner.set_row_height(s, r, h);
     }
+    Status set_font_size(SheetId s, std::string_view r, double size) override {
+        return inner.set_font_size(s, r, size);
+    }
     Status set_page_setup(SheetId s, const PageSetup& p) override {
         return inner.set_page_setup(s, p);
     }
@@ -104,7 +107,8 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
         if (inner.workbook() != nullptr) saved = *inner.workbook();
         if (before_save) before_save(stem);
-        if (fail_at == "save" && ++saves == fail_occurrence) return Status::failure("保存失败（测试）");
+        if (fail_at == "save" && ++saves == fail_occurrence)
+            return Status::failure("保存失败（测试）");
         return inner.save_as(stem, before_replacing);
     }
     Status close_workbook() override { return inner.close_workbook(); }

@@ -1,9 +1,8 @@
 // The developer tool tovimo-generate, run as a program: a workbook for every
 // problem type in both modes, its exit codes and its usage message.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,8 +79,8 @@ TEST_F(GenerateToolAnswersTest, AFolderAtTheKeysNameSavesNothing) {
     const CommandResult result = run_command(tool() + " in10_jia --answers");
     EXPECT_EQ(result.exit_code, 1) << result.output;
     EXPECT_THAT(result.output,
-                StartsWith("生成失败：" + foreign_file_reason("10以内加法100题答案.xlsx", "文件夹") +
-                           "\n----\n"));
+                StartsWith("生成失败：" +
+                           foreign_file_reason("10以内加法100题答案.xlsx", "文件夹") + "\n----\n"));
     EXPECT_FALSE(fs::exists(workbook_file(workbook_path_stem(catalogue::in10_jia, 100))));
 }
 
@@ -262,8 +261,8 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     const CommandResult result = run_command(tool() + " " + GetParam().arguments + " 2>&1");
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_THAT(result.output,
-                HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty] "
-                          "[--answers] [--no-repeats]"));
+                HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] "
+                          "[--fifty | --large | --extra-large] [--answers] [--no-repeats]"));
     for (const ProblemType* type : catalogue::all_types())  // every page's types
         EXPECT_THAT(result.output, HasSubstr(" " + std::string(type->key)));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";

@@ -11,8 +11,8 @@
 #include "app/win/mix_editor.hpp"
 #include "app/win/wingui.hpp"
 #include "catalogue/catalogue.hpp"
-#include "platform/win/win_text.hpp"
 #include "memory_store.hpp"
+#include "platform/win/win_text.hpp"
 
 namespace tovimo {
 namespace {
@@ -172,10 +172,13 @@ TEST_F(MixEditorWin, FieldsGroupsAndTextsFitAtEveryScale) {
         SCOPED_TRACE("100 %");
         expect_texts_fit(dialog);
         set("mix_name", L"一二三四五六七八九十一二三");
-        set("mix_count_in10_jia", L"30");
+        set("mix_count_in10_jia", L"40");
         EXPECT_FALSE(text("mix_name_refusal").empty());
-        EXPECT_EQ(text("mix_total"), L"合计 30 题");
-        EXPECT_NE(text("mix_total_refusal").find(L"还差 20 题"), std::wstring::npos);
+        EXPECT_EQ(text("mix_total"), L"合计 40 题");
+        EXPECT_NE(text("mix_total_refusal").find(L"还差 10 题"), std::wstring::npos);
+        expect_texts_fit(dialog);
+        set("mix_count_in10_jia", L"20");
+        EXPECT_EQ(text("mix_total"), L"合计 20 题（特大字）");
         expect_texts_fit(dialog);
     }
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "layout/printed_page.hpp"
+#include "layout/sheet_layout.hpp"
 #include "platform/win/win_text.hpp"
-#include "worksheet/printed_page.hpp"
-#include "worksheet/sheet_layout.hpp"
 
 namespace tovimo {
 namespace {

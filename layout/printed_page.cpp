@@ -1,20 +1,26 @@
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 
-#include "worksheet/page_faces.hpp"
+#include "layout/page_faces.hpp"
 
 namespace tovimo {
 
 PrintedPage printed_page(const SheetLayout& layout) {
+    const PageLayout& page_layout = *layout.page;
     PrintedPage page;
     const SheetGrid grid = sheet_grid(layout);
+    const double left = grid_left_points(page_layout);
+    const double column_pt = column_points(page_layout.column_width);
+    double bottom = page_layout.margin_top;
     for (std::size_t row = 0; row < grid.size(); ++row) {
-        const double bottom = kPageTopPt + kPageRowPt * static_cast<double>(row + 1);
-        const double baseline = bottom - kPageDescentEm * kPageTextSize;
+        bottom += row_points(page_layout, static_cast<int>(row));
         for (std::size_t column = 0; column < grid[row].size(); ++column) {
             const std::string& text = grid[row][column];
             if (text.empty()) continue;
-            const double x = kPageLeftPt + kPageColumnPt * static_cast<double>(column);
-            for (PageText& run : face_runs(text, x, baseline, kPageTextSize)) {
+            const double size =
+                cell_size(page_layout, static_cast<int>(row), static_cast<int>(column));
+            const double baseline = bottom - kPageDescentEm * size;
+            const double x = left + column_pt * static_cast<double>(column);
+            for (PageText& run : face_runs(text, x, baseline, size)) {
                 page.texts.push_back(std::move(run));
             }
         }

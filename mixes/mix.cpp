@@ -1,8 +1,9 @@
-#include "worksheet/mix.hpp"
+#include "mixes/mix.hpp"
 
 #include <algorithm>
 
 #include "catalogue/catalogue.hpp"
+#include "layout/page_layouts.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -48,10 +49,18 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
 }
 
 std::string mix_total_refusal(int total) {
-    if (total == 100 || total == 50) return {};
-    if (total < 50) return "还差 " + std::to_string(50 - total) + " 题才够 50 题";
-    if (total < 100) return "还差 " + std::to_string(100 - total) + " 题才够 100 题";
-    return "多了 " + std::to_string(total - 100) + " 题，最多 100 题";
+    if (layout_of_count(total) != nullptr) return {};
+    if (total > 100) return "多了 " + std::to_string(total - 100) + " 题，最多 100 题";
+    // The next count a page holds.
+    int next = 100;
+    for (const PageLayout& page : page_layouts())
+        if (page.problems > total && page.problems < next) next = page.problems;
+    return "还差 " + std::to_string(next - total) + " 题才够 " + std::to_string(next) + " 题";
+}
+
+std::string mix_size_name(int total) {
+    const PageLayout* page = layout_of_count(total);
+    return page != nullptr ? std::string(page->name) : std::string();
 }
 
 const MixPart* unknown_part(const Mix& mix) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/mix.hpp"
+#include "mixes/mix.hpp"
 #include "worksheet/status.hpp"
 
 namespace tovimo {

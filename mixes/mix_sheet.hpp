@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/page_layouts.hpp"
+#include "mixes/mix.hpp"
 #include "worksheet/engine.hpp"
-#include "worksheet/mix.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/program_state.hpp"
 #include "worksheet/random_source.hpp"
@@ -32,17 +33,17 @@ std::vector<Problem> mix_problems(std::span<const MixShare> shares, bool shuffle
                                   const ControlVariable& var_chu0, RandomSource& random,
                                   Repeats repeats);
 
-// The problems in the places of the sheet's list of 100: all 100 places for
-// 100 problems; for 50, the places the 50-problem layout keeps, in order,
-// with empty problems in the others.
-std::vector<Problem> in_sheet_places(std::vector<Problem> problems);
+// The problems in the places of the page: as they are where the page keeps
+// every place (100, 30, 20); for 50, the places the 50-problem layout keeps,
+// in order, with empty problems in the others of the 100.
+std::vector<Problem> in_sheet_places(std::vector<Problem> problems, const PageLayout& page);
 
 // The answer key's texts of one sheet: empty where no problem stands.
 std::vector<std::string> mix_answer_texts(const std::vector<Problem>& places);
 
 // The preview of a mix's last sheet: the mix's name as the title, the
-// problems padded to the widest pad of its types, the 50 places of a mix of
-// 50 in their order.
+// problems padded to the widest pad of its types, the places its total's
+// page keeps in their order.
 std::string mix_preview_text(std::string_view name, std::span<const MixShare> shares,
                              const std::vector<std::string>& places);
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 
 namespace tovimo {
 

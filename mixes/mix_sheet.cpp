@@ -1,4 +1,4 @@
-#include "worksheet/mix_sheet.hpp"
+#include "mixes/mix_sheet.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -59,11 +59,11 @@ std::vector<Problem> mix_problems(std::span<const MixShare> shares, bool shuffle
     return problems;
 }
 
-std::vector<Problem> in_sheet_places(std::vector<Problem> problems) {
-    if (problems.size() != 50) return problems;
-    std::vector<Problem> places(kProblemsPerSheet);
-    const std::vector<int> kept = fifty_mode_kept_problems();
-    for (std::size_t i = 0; i < kept.size(); ++i)
+std::vector<Problem> in_sheet_places(std::vector<Problem> problems, const PageLayout& page) {
+    const std::vector<int> kept = kept_places(page);
+    if (static_cast<int>(kept.size()) == place_count(page)) return problems;
+    std::vector<Problem> places(static_cast<std::size_t>(place_count(page)));
+    for (std::size_t i = 0; i < kept.size() && i < problems.size(); ++i)
         places[static_cast<std::size_t>(kept[i])] = std::move(problems[i]);
     return places;
 }
@@ -88,7 +88,8 @@ std::string mix_preview_text(std::string_view name, std::span<const MixShare> sh
         shape.per_line = std::min(shape.per_line, share.type->per_line);
         total += share.count;
     }
-    return preview_text(shape, places, total == 50);
+    const PageLayout* page = layout_of_count(total);
+    return preview_text(shape, places, page != nullptr ? *page : standard_layout());
 }
 
 }  // namespace tovimo

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "worksheet/sheet_layout.hpp"
+#include "layout/sheet_layout.hpp"
 
 namespace tovimo {
 
@@ -32,11 +32,12 @@ struct PrintedPage {
     std::vector<PageText> texts;
 };
 
-// The geometry a spreadsheet program prints a sheet's workbook with: column i
-// (from 0) starts at 50.4 + 54·i pt, row r (from 1) at 54 + 13.5·(r − 1) pt.
-// A text is 11 pt, left-aligned at the bottom of its row: its baseline a
-// descender's depth (a quarter em) above the row's lower edge. A text runs on
-// over the empty cells to its right.
+// The geometry a spreadsheet program prints a sheet's workbook with, as its
+// page layout gives it: on the standard page column i (from 0) starts at
+// 50.4 + 54·i pt, row r (from 1) at 54 + 13.5·(r − 1) pt, texts 11 pt. A
+// text is left-aligned at the bottom of its row: its baseline a descender's
+// depth (a quarter em) above the row's lower edge. A text runs on over the
+// empty cells to its right.
 inline constexpr double kPageLeftPt = 50.4;
 inline constexpr double kPageColumnPt = 54.0;
 inline constexpr double kPageTopPt = 54.0;

@@ -1,4 +1,4 @@
-#include "worksheet/page_faces.hpp"
+#include "layout/page_faces.hpp"
 
 #include <array>
 

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tovimo {
@@ -31,19 +30,5 @@ struct Mix {
 inline constexpr std::size_t kMaxMixes = 30;
 // A mix's name fits its button: at most this many display columns.
 inline constexpr std::size_t kMixNameColumns = 24;
-
-// The problems of every sheet: the sum of the parts' counts.
-int mix_total(const Mix& mix);
-
-// Why this name cannot be a mix's name, in a few words for beside the name
-// field; empty when it can. `others` are the names of the other saved mixes.
-std::string mix_name_refusal(std::string_view name, const std::vector<std::string>& others);
-
-// Why a mix of this total cannot be saved ("还差 N 题" and the like); empty
-// for exactly 100 or 50.
-std::string mix_total_refusal(int total);
-
-// The first part whose type this version does not know, or nullptr.
-const MixPart* unknown_part(const Mix& mix);
 
 }  // namespace tovimo

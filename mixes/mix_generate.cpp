@@ -1,9 +1,9 @@
-#include "worksheet/mix_generate.hpp"
+#include "mixes/mix_generate.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "worksheet/mix_sheet.hpp"
+#include "mixes/mix_sheet.hpp"
 #include "worksheet/text_fit.hpp"
 #include "worksheet/workbook_recipe.hpp"
 
@@ -37,7 +37,7 @@ std::string mix_generation_refusal(const Mix& mix) {
     const int total = mix_total(mix);
     if (!counts_fit || !mix_total_refusal(total).empty()) {
         return "生成失败：" + quoted(mix.name) + "每张共 " + std::to_string(total) +
-               " 题，必须正好是 100 题或 50 题。\n" + std::string(kEditHint);
+               " 题，必须正好是 100、50、30 或 20 题。\n" + std::string(kEditHint);
     }
     return {};
 }
@@ -51,15 +51,16 @@ Generated generate_mix(const Mix& mix, GenerateContext& context) {
     const ProgramState& state = context.state;
     const std::vector<MixShare> shares = mix_shares(mix);
     const int total = mix_total(mix);
+    const PageLayout& page = *layout_of_count(total);
     const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
     const WorkbookRecipe recipe{
         .title = mix.name,
-        .problems = total,
-        .fifty_layout = total == 50,
+        .page = &page,
         .sheet =
             [&] {
                 return in_sheet_places(
-                    mix_problems(shares, mix.shuffled, state.var_chu0, context.random, repeats));
+                    mix_problems(shares, mix.shuffled, state.var_chu0, context.random, repeats),
+                    page);
             },
         .key = mix_answer_texts,
         .preview =

@@ -1,7 +1,7 @@
 // A mix's workbook through the generation frame: its sheets laid out from the
 // mix's problems (100 places, or the 50-problem places), its name in F1 and
 // in the file name, its key, its preview, and the mixes that cannot be made.
-#include "worksheet/mix_generate.hpp"
+#include "mixes/mix_generate.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <ostream>
 
 #include "fakes.hpp"
+#include "mixes/mix_sheet.hpp"
 #include "worksheet/key_check.hpp"
-#include "worksheet/mix_sheet.hpp"
 #include "worksheet/preview.hpp"
 #include "worksheet/text_fit.hpp"
 
@@ -106,7 +106,8 @@ class GenerateMix : public ::testing::Test {
         std::vector<std::vector<Problem>> out;
         for (int i = 0; i < sheets; ++i) {
             out.push_back(in_sheet_places(
-                mix_problems(mix_shares(mix), mix.shuffled, state.var_chu0, same, repeats)));
+                mix_problems(mix_shares(mix), mix.shuffled, state.var_chu0, same, repeats),
+                *layout_of_count(mix_total(mix))));
         }
         return out;
     }
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedMix{"NoParts", {"空的", {}, true}, "每张共 0 题"},
         RefusedMix{"ANegativeCount",
                    {"负数", {{"in10_jia", -50}, {"in20_jia", 100}}, true},
-                   "必须正好是 100 题或 50 题"},
+                   "必须正好是 100、50、30 或 20 题"},
         RefusedMix{"ASlashInTheName", {"a/b", {{"in10_jia", 100}}, true}, "不能用作文件名"},
         RefusedMix{"ATypesTitle", {"10以内加法", {{"in20_jia", 100}}, true}, "不能与题型同名"}),
     [](const auto& info) { return std::string(info.param.row); });
@@ -309,13 +310,15 @@ INSTANTIATE_TEST_SUITE_P(
                               "名称不能含控制字符"}),
     [](const auto& info) { return std::string(info.param.row); });
 
-TEST(MixTotals, OnlyExactlyOneHundredOrFiftySave) {
+TEST(MixTotals, OnlyTheCountsOfAPageSave) {
     struct Row {
         int total;
         const char* refusal;
     };
     for (const Row& row :
-         {Row{100, ""}, Row{50, ""}, Row{0, "还差 50 题才够 50 题"}, Row{49, "还差 1 题才够 50 题"},
+         {Row{100, ""}, Row{50, ""}, Row{30, ""}, Row{20, ""}, Row{0, "还差 20 题才够 20 题"},
+          Row{19, "还差 1 题才够 20 题"}, Row{21, "还差 9 题才够 30 题"},
+          Row{31, "还差 19 题才够 50 题"}, Row{49, "还差 1 题才够 50 题"},
           Row{51, "还差 49 题才够 100 题"}, Row{99, "还差 1 题才够 100 题"},
           Row{101, "多了 1 题，最多 100 题"}, Row{540, "多了 440 题，最多 100 题"}}) {
         EXPECT_EQ(mix_total_refusal(row.total), row.refusal) << row.total;

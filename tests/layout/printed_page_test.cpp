@@ -1,11 +1,11 @@
 // A laid-out sheet on paper: where each text stands, and texts cut into runs
 // of one face.
-#include "worksheet/printed_page.hpp"
+#include "layout/printed_page.hpp"
 
 #include <gtest/gtest.h>
 
-#include "worksheet/page_faces.hpp"
-#include "worksheet/sheet_layout.hpp"
+#include "layout/page_faces.hpp"
+#include "layout/sheet_layout.hpp"
 
 namespace tovimo {
 namespace {
