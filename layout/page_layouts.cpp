@@ -45,7 +45,9 @@ constexpr PageLayout kHundred{.name = "标准",
                               .kept = kHundredKept,
                               .problem_starts = kProblemColumnStarts,
                               .header_cells = kStandardHeader,
-                              .row_heights = kStandardRows};
+                              .row_heights = kStandardRows,
+                              .fonts = {},
+                              .clears = {}};
 
 constexpr PageLayout kFifty = [] {
     PageLayout page = kHundred;
@@ -73,6 +75,7 @@ constexpr PageLayout large(std::string_view name, int problems, int rows, std::s
             .header_cells = kLargeHeader,
             .row_heights = heights,
             .fonts = fonts,
+            .clears = {},
             .centred = true,
             .preview_per_line = 2};
 }
@@ -129,8 +132,9 @@ std::string page_text(const PageLayout& layout, std::string_view text) {
     constexpr std::string_view kBlank = "(  )";
     if (layout.blank_spaces == 2 || text.find(kBlank) == std::string_view::npos)
         return std::string(text);
-    const std::string wide =
-        "(" + std::string(static_cast<std::size_t>(layout.blank_spaces), ' ') + ")";
+    std::string wide(1, '(');
+    wide.append(static_cast<std::size_t>(layout.blank_spaces), ' ');
+    wide += ')';
     std::string result;
     std::size_t from = 0;
     for (std::size_t at = text.find(kBlank); at != std::string_view::npos;
