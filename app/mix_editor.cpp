@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/page_fonts.hpp"
+
 namespace tovimo {
 
 namespace {
@@ -38,6 +40,7 @@ QLabel* refusal_label(QWidget* parent, const char* name) {
 
 MixEditorDialog::MixEditorDialog(std::vector<Mix>& mixes, MixStore& store, QWidget* parent)
     : QDialog(parent), model_(mixes), mixes_(mixes), store_(store) {
+    model_.set_draws(chinese_face_draws);
     setObjectName(QStringLiteral("mix_editor"));
     setWindowTitle(qs(kMixEditorTitle));
     setModal(true);

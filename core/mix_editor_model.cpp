@@ -94,7 +94,8 @@ std::string MixEditorModel::name_refusal() const {
     for (std::size_t i = 0; i < saved_.size(); ++i) {
         if (!selected_ || i != *selected_) others.push_back(saved_[i].name);
     }
-    return mix_name_refusal(name_, others);
+    if (std::string why = mix_name_refusal(name_, others); !why.empty()) return why;
+    return mix_name_glyph_refusal(name_, draws_);
 }
 
 std::string MixEditorModel::total_refusal() const { return mix_total_refusal(total()); }

@@ -57,6 +57,10 @@ class MixEditorModel {
     // The form filled from saved mix `index`; out of range: a new, empty mix.
     void select(std::optional<std::size_t> index);
 
+    // How the system's Chinese face is asked whether it draws a character of
+    // the name; without it only what no face draws is refused.
+    void set_draws(DrawsCharacter draws) { draws_ = std::move(draws); }
+
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     int count(std::size_t row) const { return counts_.at(row); }
@@ -108,6 +112,7 @@ class MixEditorModel {
     std::string kept_;
     std::vector<std::string> row_kept_;
     bool shuffled_ = true;
+    DrawsCharacter draws_;
 };
 
 }  // namespace tovimo

@@ -31,6 +31,8 @@ int latin_advance(char32_t c) {
     return -1;
 }
 
+}  // namespace
+
 // The next character of `text` from `at`; a byte that starts no UTF-8
 // sequence is taken as a character of its own (U+FFFD).
 char32_t next_character(std::string_view text, std::size_t& at) {
@@ -56,8 +58,6 @@ char32_t next_character(std::string_view text, std::size_t& at) {
     at += static_cast<std::size_t>(length);
     return c;
 }
-
-}  // namespace
 
 PageFace face_of(char32_t character) {
     return latin_advance(character) >= 0 ? PageFace::latin : PageFace::chinese;

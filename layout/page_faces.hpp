@@ -7,6 +7,10 @@
 
 namespace tovimo {
 
+// The character of `utf8` at `at`, moving `at` past it; a byte that starts no
+// UTF-8 sequence is a character of its own, U+FFFD.
+char32_t next_character(std::string_view utf8, std::size_t& at);
+
 // The face a character is set in: the Latin face for the characters it has
 // metrics for here (ASCII, ×, ÷, …, −), the Chinese face for all others.
 PageFace face_of(char32_t character);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/catalogue.hpp"
+#include "layout/page_faces.hpp"
 #include "layout/page_layouts.hpp"
 #include "worksheet/text_fit.hpp"
 
@@ -44,6 +45,20 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
     if (std::any_of(others.begin(), others.end(), same)) return "已有同名的组合";
     for (const ProblemType* type : catalogue::all_types()) {
         if (same(type->sheet_title)) return "不能与题型同名";
+    }
+    return {};
+}
+
+std::string mix_name_glyph_refusal(std::string_view name, const DrawsCharacter& draws) {
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t start = at;
+        const char32_t c = next_character(name, at);
+        const bool drawn =
+            c <= 0xFFFF && c != U'\uFFFD' && (face_of(c) == PageFace::latin || !draws || draws(c));
+        if (!drawn) {
+            return "名称中的“" + std::string(name.substr(start, at - start)) +
+                   "”无法打印（字体里没有这个字），请换掉它";
+        }
     }
     return {};
 }

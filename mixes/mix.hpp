@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@ int mix_total(const Mix& mix);
 // Why this name cannot be a mix's name, in a few words for beside the name
 // field; empty when it can. `others` are the names of the other saved mixes.
 std::string mix_name_refusal(std::string_view name, const std::vector<std::string>& others);
+
+// Whether the Chinese face the pages are set in draws a character; the
+// system's fonts tell (platform's chinese_face_draws).
+using DrawsCharacter = std::function<bool(char32_t)>;
+
+// The first character of `name` no page could show, as a refusal for beside
+// the name field; empty when every one can be drawn. A character beyond
+// U+FFFF (most emoji) never can; the Chinese face's others are asked of
+// `draws`, where given.
+std::string mix_name_glyph_refusal(std::string_view name, const DrawsCharacter& draws);
 
 // Why a mix of this total cannot be saved ("还差 N 题" and the like); empty
 // for a count a page holds: 100, 50, 30 or 20.

@@ -72,7 +72,36 @@ bool find_any_chinese(FcConfig* config, std::string& file, int& index) {
     return false;
 }
 
+// The character map of the face in `file` (the face `index` of a collection).
+FcCharSet* character_map(FcConfig* config, const std::string& file, int index) {
+    const Pattern pattern(FcPatternBuild(nullptr, FC_FILE, FcTypeString, file.c_str(), FC_INDEX,
+                                         FcTypeInteger, index, nullptr));
+    const std::unique_ptr<FcObjectSet, ObjectSetFree> objects(
+        FcObjectSetBuild(FC_CHARSET, nullptr));
+    if (!pattern || !objects) return nullptr;
+    const std::unique_ptr<FcFontSet, FontSetFree> set(
+        FcFontList(config, pattern.get(), objects.get()));
+    FcCharSet* map = nullptr;
+    if (!set || set->nfont == 0 ||
+        FcPatternGetCharSet(set->fonts[0], FC_CHARSET, 0, &map) != FcResultMatch) {
+        return nullptr;
+    }
+    return FcCharSetCopy(map);
+}
+
 }  // namespace
+
+bool chinese_face_draws(char32_t character) {
+    // Looked up once: the fonts of a running program do not change under it.
+    static FcCharSet* const map = [] {
+        PageFonts fonts;
+        if (!find_page_fonts(fonts)) return static_cast<FcCharSet*>(nullptr);
+        const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(
+            FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+        return config ? character_map(config.get(), fonts.chinese, fonts.chinese_index) : nullptr;
+    }();
+    return map == nullptr || FcCharSetHasChar(map, character) == FcTrue;
+}
 
 Status find_page_fonts(PageFonts& fonts) {
     // A configuration of its own, freed whole afterwards: fontconfig's shared

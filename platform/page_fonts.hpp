@@ -19,4 +19,9 @@ struct PageFonts {
 // what to install.
 Status find_page_fonts(PageFonts& fonts);
 
+// Whether the Chinese face find_page_fonts gives has a glyph for `character`,
+// from the face's own character map, read once. True when no face is found:
+// the PDF's save says what is missing.
+bool chinese_face_draws(char32_t character);
+
 }  // namespace tovimo

@@ -122,6 +122,8 @@ std::string parse_mix(std::string_view listing, const std::optional<std::string>
         if (count > 0) mix.parts.push_back({key, count});
     }
     if (std::string why = mix_name_refusal(mix.name, {}); !why.empty()) return "--name: " + why;
+    if (std::string why = mix_name_glyph_refusal(mix.name, chinese_face_draws); !why.empty())
+        return "--name: " + why;
     if (std::string why = mix_total_refusal(mix_total(mix)); !why.empty()) {
         return "a mix has 100, 50, 30 or 20 problems, not " + std::to_string(mix_total(mix)) +
                ": " + why;

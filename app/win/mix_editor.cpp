@@ -5,6 +5,7 @@
 
 #include "app/win/dpi.hpp"
 #include "app/win/wingui.hpp"
+#include "platform/page_fonts.hpp"
 #include "platform/win/win_text.hpp"
 
 namespace tovimo::win32 {
@@ -73,6 +74,7 @@ void own_dpi_changes(HWND dialog) {
 
 MixEditor::MixEditor(std::vector<Mix>& mixes, MixStore& store, HFONT font)
     : model_(mixes), mixes_(mixes), store_(store) {
+    model_.set_draws(chinese_face_draws);
     GetObjectW(font, sizeof base_font_, &base_font_);
 }
 

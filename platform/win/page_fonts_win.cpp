@@ -128,7 +128,41 @@ bool fonts_folder_file(const wchar_t* name, std::string& file) {
     return !file.empty();
 }
 
+// The Chinese face as find_page_fonts looks for it, by name.
+std::wstring chinese_face(HDC dc) {
+    for (const wchar_t* face : {L"SimSun", L"Microsoft YaHei"}) {
+        if (std::wstring found = installed_face(dc, face, GB2312_CHARSET); !found.empty())
+            return found;
+    }
+    return installed_face(dc, nullptr, GB2312_CHARSET);
+}
+
 }  // namespace
+
+bool chinese_face_draws(char32_t character) {
+    if (character > 0xFFFF) return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return true;
+    const std::wstring face = chinese_face(dc);
+    bool drawn = true;
+    if (!face.empty()) {
+        LOGFONTW wanted{};
+        wanted.lfHeight = -100;
+        wanted.lfCharSet = GB2312_CHARSET;
+        lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
+        if (HFONT font = CreateFontIndirectW(&wanted); font != nullptr) {
+            HGDIOBJ old = SelectObject(dc, font);
+            const auto c = static_cast<wchar_t>(character);
+            WORD glyph = 0xFFFF;
+            drawn = GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+                    glyph != 0xFFFF;
+            SelectObject(dc, old);
+            DeleteObject(font);
+        }
+    }
+    DeleteDC(dc);
+    return drawn;
+}
 
 Status find_page_fonts(PageFonts& fonts) {
     HDC dc = CreateCompatibleDC(nullptr);

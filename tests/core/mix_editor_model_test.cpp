@@ -92,10 +92,13 @@ TEST(MixEditorModel, RefusesNamesTheButtonSheetOrFileCannotHold) {
         {"24 letters", std::string(24, 'a'), false},
         {"inner space and full-width marks", "第一周 复习（加减）", false},
         {"a type's button text", "10以内-加法", false},
+        {"an emoji", "周测😀", true},
+        {"a character the Chinese face lacks", "周测龘", true},
     };
     for (const NameRow& row : rows) {
         SCOPED_TRACE(row.why);
         MixEditorModel model(saved);
+        model.set_draws([](char32_t c) { return c != U'龘'; });
         model.set_name(row.name);
         const std::string refusal = model.name_refusal();
         EXPECT_EQ(!refusal.empty(), row.refused) << refusal;

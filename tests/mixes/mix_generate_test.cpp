@@ -310,6 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
                               "名称不能含控制字符"}),
     [](const auto& info) { return std::string(info.param.row); });
 
+// A name every page can show: a character beyond U+FFFF never, one of the
+// Chinese face's only if the face has it; digits and signs are the Latin face's.
+TEST(MixNames, WithACharacterNoFaceDrawsAreRefused) {
+    const DrawsCharacter draws = [](char32_t c) { return c != U'龘'; };
+    struct Row {
+        const char* name;
+        const char* refusal;
+    };
+    for (const Row& row :
+         {Row{"周末练习 2+3", ""}, Row{"周测😀", "名称中的“😀”无法打印（字体里没有这个字），请换掉它"},
+          Row{"龘字", "名称中的“龘”无法打印（字体里没有这个字），请换掉它"}}) {
+        EXPECT_EQ(mix_name_glyph_refusal(row.name, draws), row.refusal) << row.name;
+    }
+    EXPECT_EQ(mix_name_glyph_refusal("龘字", {}), "") << "without the fonts, only what none draws";
+}
+
 TEST(MixTotals, OnlyTheCountsOfAPageSave) {
     struct Row {
         int total;

@@ -133,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "--name: 不能与题型同名"},
         RefusedArguments{"TooLong", "--mix in10_jia:100 --name 一二三四五六七八九十一二三",
                          "--name: 名称太长：最多12个汉字或24个字母"},
+        RefusedArguments{"AnEmoji", "--mix in10_jia:100 --name 周测😀",
+                         "--name: 名称中的“😀”无法打印（字体里没有这个字），请换掉它"},
+        // In the BMP, and not in WenQuanYi Micro Hei: a Yi syllable.
+        RefusedArguments{"NotInTheFont", "--mix in10_jia:100 --name 周测ꀀ",
+                         "--name: 名称中的“ꀀ”无法打印（字体里没有这个字），请换掉它"},
         RefusedArguments{"Fifty", "--mix in10_jia:100 --name a --fifty",
                          "--fifty does not apply to a mix: a mix says its own count"},
         RefusedArguments{"KeyAndMix", "in10_jia --mix in10_jia:100 --name a",
