@@ -93,6 +93,8 @@ TEST_F(GeneratePdfToolTest, EveryWordIsWholeOnPaper) {
         {"a mix with a Chinese name",
          "--mix in20_lianjia:50,yushu_tiankong:50 --name 周末练习 --answers",
          "C:/数学题/周末练习100题", true, ""},
+        {"a mix named in rare characters built of parts",
+         "--mix in10_jia:20 --name '齉纛灩戇龘鑫（一）'", "C:/数学题/齉纛灩戇龘鑫（一）20题", false, ""},
         {"the first and last of 40 sheets", "kuohao_hunhe --sheets 40 --answers",
          workbook_path_stem(catalogue::kuohao_hunhe, 100), true, ":1,40"},
     };
