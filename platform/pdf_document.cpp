@@ -108,9 +108,16 @@ Status render_pdf(const std::vector<PrintedPage>& pages, const PageFonts& fonts,
         HPDF_Page_SetWidth(out, static_cast<HPDF_REAL>(page.width));
         HPDF_Page_SetHeight(out, static_cast<HPDF_REAL>(page.height));
         HPDF_Page_BeginText(out);
+        // The font is set where it changes: most texts of a row share one.
+        HPDF_Font set = nullptr;
+        double set_size = 0;
         for (const PageText& text : page.texts) {
-            HPDF_Page_SetFontAndSize(out, text.face == PageFace::latin ? latin : chinese,
-                                     static_cast<HPDF_REAL>(text.size));
+            HPDF_Font font = text.face == PageFace::latin ? latin : chinese;
+            if (font != set || text.size != set_size) {
+                HPDF_Page_SetFontAndSize(out, font, static_cast<HPDF_REAL>(text.size));
+                set = font;
+                set_size = text.size;
+            }
             // PDF measures up from the bottom edge.
             HPDF_Page_TextOut(out, static_cast<HPDF_REAL>(text.x),
                               static_cast<HPDF_REAL>(page.height - text.baseline),

@@ -10,8 +10,10 @@
 // It also asks for less of zlib's working memory: a part's few tens of
 // kilobytes of XML compress as small with a hash table of 4096 entries as
 // with the default 32768, which zlib clears for every part.
-// Nothing else in the program calls deflateInit2_ (libharu and the package
-// check use deflateInit_ and inflate).
+// Only a workbook's parts are raw deflate streams (negative window bits, as
+// a zip file holds them): libharu's PDF streams reach deflateInit2_ through
+// zlib's deflateInit_, with the zlib wrapper, and keep the level and memory
+// they ask for, so that a PDF stays small.
 #include <dlfcn.h>
 #include <zlib.h>
 
@@ -20,6 +22,10 @@ extern "C" int deflateInit2_(z_streamp stream, int level, int method, int window
     using Init = int (*)(z_streamp, int, int, int, int, int, const char*, int);
     static const auto zlib_own = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit2_"));
     if (zlib_own == nullptr) return Z_VERSION_ERROR;
+    if (window_bits >= 0) {
+        return zlib_own(stream, level, method, window_bits, memory_level, strategy, version,
+                        stream_size);
+    }
     constexpr int kPartMemoryLevel = 5;  // 2^(5 + 7) hash entries
     return zlib_own(stream, level == Z_DEFAULT_COMPRESSION ? Z_BEST_SPEED : level, method,
                     window_bits, memory_level < kPartMemoryLevel ? memory_level : kPartMemoryLevel,

@@ -94,7 +94,8 @@ TEST_F(GeneratePdfToolTest, EveryWordIsWholeOnPaper) {
          "--mix in20_lianjia:50,yushu_tiankong:50 --name 周末练习 --answers",
          "C:/数学题/周末练习100题", true, ""},
         {"a mix named in rare characters built of parts",
-         "--mix in10_jia:20 --name '齉纛灩戇龘鑫（一）'", "C:/数学题/齉纛灩戇龘鑫（一）20题", false, ""},
+         "--mix in10_jia:20 --name '齉纛灩戇龘鑫（一）'", "C:/数学题/齉纛灩戇龘鑫（一）20题", false,
+         ""},
         {"the first and last of 40 sheets", "kuohao_hunhe --sheets 40 --answers",
          workbook_path_stem(catalogue::kuohao_hunhe, 100), true, ":1,40"},
     };
@@ -126,9 +127,13 @@ TEST_F(GeneratePdfToolTest, EveryTypesPdfsHoldWholeGlyphsAndLittleElse) {
     }
     expect_whole_on_paper(pdfs);
 
-    ASSERT_EQ(run_command(tool() + " liangji_hunhe --sheets 40 --pdf").exit_code, 0);
-    EXPECT_LT(fs::file_size(pdf_file(workbook_path_stem(catalogue::liangji_hunhe, 100))),
-              100u * 1024);
+    // The longest texts of all, and their key's answers, over 40 sheets.
+    const ProblemType& longest = catalogue::in100_tiankongti_2;
+    ASSERT_EQ(run_command(tool() + " in100_tiankongti_2 --sheets 40 --pdf --answers").exit_code, 0);
+    for (const std::string& stem :
+         {workbook_path_stem(longest, 100), answer_key_path_stem(longest, 100)}) {
+        EXPECT_LT(fs::file_size(pdf_file(stem)), 100u * 1024) << stem;
+    }
 }
 
 // A folder where the PDF goes is not the program's to replace: nothing of the
