@@ -27,7 +27,7 @@ struct SheetLayout {
     // One list per problem column, downwards from its start: a problem, then
     // the empty texts of the rows up to the next (row_step − 1 of them).
     std::vector<std::vector<std::string>> columns;
-    const PageLayout* page = nullptr;  // never null once laid out
+    const PageLayout* page = &standard_layout();  // a sheet not laid out is a blank 标准 one
 };
 
 // The layout of a page's texts (problems or answers, one for each place of

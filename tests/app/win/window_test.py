@@ -54,6 +54,8 @@ BOXES = [("t1", 12, 85, 90, 3), ("t2", 660, 84, 75, 36)]
 # The pages of type buttons: name, text, x (all at y 15), a group of their own.
 PAGE_RADIOS = [("yemian1", "100以内加减", 12), ("yemian2", "乘除与多位数", 115),
                ("yemian3", "自选组合", 225)]
+# 字号, right of the steps banner, at y 15, a group of their own.
+SIZE_RADIOS = [("zihao0", "标准", 715), ("zihao1", "大字", 785), ("zihao2", "特大字", 855)]
 RADIOS = [("rdb1", "1张", 27), ("rdb2", "2张", 83), ("rdb3", "3张", 139), ("rdb5", "5张", 196),
           ("rdb10", "10张", 256), ("rdb20", "20张", 316), ("rdb30", "30张", 376),
           ("rdb40", "40张", 441)]
@@ -122,7 +124,8 @@ PAGE_TWO_BUTTONS = [
 PAGE_THREE = ["b_zuhe%d" % i for i in range(1, 31)] + ["b_bianji_zuhe", "l_zuhe_tishi"]
 PRINT_BUTTON = ("b_daying", "开 始 打 印", 450, 491)
 CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] +
-                  [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in RADIOS] +
+                  [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in SIZE_RADIOS] +
+                  [n for n, *_ in RADIOS] +
                   [n for n, *_ in CHECKS] + [n for n, *_ in TYPE_BUTTONS] +
                   [n for n, *_ in PAGE_TWO_BUTTONS] + PAGE_THREE + ["b_daying"])
 # What the first page shows: everything but the other pages' buttons.
@@ -535,8 +538,15 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(c[name]["style"] & 0xF, BS_AUTORADIOBUTTON)
                 self.assertEqual(c[name]["rect"][:2], [x, 15])
                 self.assertEqual(c[name]["checked"], 1 if name == "yemian1" else 0)
-        for name in ("yemian1", "yemian2", "yemian3", "rdb1", "rdb2"):
-            self.assertEqual(bool(c[name]["style"] & WS_GROUP), name in ("yemian1", "rdb1"), name)
+        for name, text, x in SIZE_RADIOS:
+            with self.subTest(radio=name):
+                self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+                self.assertEqual(c[name]["style"] & 0xF, BS_AUTORADIOBUTTON)
+                self.assertEqual(c[name]["rect"][:2], [x, 15])
+                self.assertEqual(c[name]["checked"], 1 if name == "zihao0" else 0)
+        for name in ("yemian1", "yemian2", "yemian3", "zihao0", "zihao1", "rdb1", "rdb2"):
+            self.assertEqual(bool(c[name]["style"] & WS_GROUP),
+                             name in ("yemian1", "zihao0", "rdb1"), name)
         for name, text, x, checked in CHECKS:
             with self.subTest(check=name):
                 self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
@@ -546,7 +556,7 @@ class WindowTest(unittest.TestCase):
         # Each fits its text without running into the next one in the row, nor
         # the last into the preview heading, which stands a little lower.
         row = [n for n, *_ in RADIOS] + ["l3"] + [n for n, *_ in CHECKS] + ["l5"]
-        pages = [n for n, *_ in PAGE_RADIOS] + ["l2"]
+        pages = [n for n, *_ in PAGE_RADIOS] + ["l2"] + [n for n, *_ in SIZE_RADIOS]
         for left, right in list(zip(row, row[1:])) + list(zip(pages, pages[1:])):
             with self.subTest(row=(left, right)):
                 lx, _, lw, _ = c[left]["rect"]
