@@ -17,14 +17,26 @@ GenerationFiles::GenerationFiles(SpreadsheetAutomation& files, std::vector<Gener
     : files_(files), list_(std::move(list)) {}
 
 GenerationFiles::~GenerationFiles() {
-    if (!placed_) (void)put_back();
+    if (!swapped_) (void)put_back();
+    if (staged_) files_.unstage();
 }
 
-Status GenerationFiles::set_aside() {
-    // All are checked first, so a file that is in the way usually changes nothing at all.
+Status GenerationFiles::prepare() {
+    std::vector<std::string> names;
+    for (const GenerationFile& file : list_) names.push_back(file.name);
+    // What a generation ended by KILL or a power cut left comes back first.
+    std::vector<std::string> back;
+    if (auto s = files_.settle(names, back); !s) return s;
+    // All are checked first, so a file that is in the way changes nothing at all.
     for (const GenerationFile& file : list_) {
         if (auto s = files_.check_replaceable(file.name); !s) return s;
     }
+    if (auto s = files_.stage(names); !s) return s;
+    staged_ = true;
+    return Status::success();
+}
+
+Status GenerationFiles::swap() {
     // One can still become busy after its check: the rename aside is the last word.
     for (const GenerationFile& file : list_) {
         bool there = false;
@@ -34,7 +46,37 @@ Status GenerationFiles::set_aside() {
         }
         if (there) aside_.push_back(file.name);
     }
+    bool placed = false;
+    if (auto s = files_.place(list_.front().name, placed); !s || !placed) {
+        (void)put_back();
+        return s ? Status::failure("新文件不见了：" + list_.front().name, list_.front().name) : s;
+    }
+    swapped_ = true;
+    placed_.push_back(list_.front().name);
+    for (std::size_t i = 1; i < list_.size(); ++i) {
+        if (auto s = files_.place(list_[i].name, placed); !s) {
+            if (left_over_) left_over_ = s;
+        } else if (placed) {
+            placed_.push_back(list_[i].name);
+        }
+    }
+    // The workbook's earlier file goes last: until then the others are known
+    // to belong to the same swap.
+    while (!aside_.empty()) {
+        const std::string name = std::move(aside_.back());
+        aside_.pop_back();
+        if (auto s = files_.drop_aside(name); !s && left_over_) left_over_ = s;
+    }
+    files_.unstage();
+    staged_ = false;
     return Status::success();
+}
+
+bool GenerationFiles::placed(std::string_view name) const {
+    for (const std::string& placed : placed_) {
+        if (placed == name) return true;
+    }
+    return false;
 }
 
 Status GenerationFiles::put_back() {
@@ -48,18 +90,14 @@ Status GenerationFiles::put_back() {
     return first;
 }
 
-Status GenerationFiles::workbook_placed() {
-    placed_ = true;
-    return drop();
-}
-
-Status GenerationFiles::drop() {
-    Status first = Status::success();
-    for (const std::string& name : aside_) {
-        if (auto s = files_.drop_aside(name); !s && first) first = s;
+std::string files_back_line(const std::vector<std::string>& files) {
+    if (files.empty()) return "";
+    std::string line = "上次生成没有做完，原来的文件已放回原处：";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) line += "、";
+        line += files[i];
     }
-    aside_.clear();
-    return first;
+    return line;
 }
 
 std::string busy_file_reason(std::string_view file) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,28 @@ bool busy(DWORD error) {
 
 }  // namespace
 
+bool regular_file_at(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// The files whose commits go to their staged names.
+std::mutex g_staging_mutex;
+std::vector<std::string> g_staging;
+
+std::string committed_name(const std::string& target) {
+    const std::lock_guard lock(g_staging_mutex);
+    for (const std::string& path : g_staging) {
+        if (path == target) return staged_path(target);
+    }
+    return target;
+}
+
+}  // namespace
+
+namespace {
+
 // Nothing to watch here: Windows ends a process without signals to handle.
 struct AtomicFile::Cleanup {};
 
@@ -188,7 +211,7 @@ Status AtomicFile::commit() {
     if (!flushed) return failed("写入磁盘失败", flush_error);
 
     if (read_only_file(windows_path(target_))) return Status::failure(std::string(kReadOnly));
-    if (!::MoveFileExW(temporary.c_str(), windows_path(target_).c_str(),
+    if (!::MoveFileExW(temporary.c_str(), windows_path(committed_name(target_)).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return failed("无法替换为新文件", ::GetLastError());
     }
@@ -299,7 +322,74 @@ Status move_back(const std::string& path, std::string_view shown) {
 }
 
 Status remove_aside(const std::string& path, std::string_view shown) {
-    if (!::DeleteFileW(windows_path(aside_path(path)).c_str())) {
+    return drop_earlier(aside_path(path), shown);
+}
+
+std::string staged_path(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".~new~" + path;
+    return path.substr(0, slash + 1) + ".~new~" + path.substr(slash + 1);
+}
+
+// Windows ends a process without signals to handle: the next generation or
+// start settles a swap ended midway.
+void begin_staging(const std::vector<std::string>& paths) {
+    end_staging();
+    const std::lock_guard lock(g_staging_mutex);
+    g_staging = paths;
+}
+
+Status place_staged(const std::string& path, std::string_view shown, bool& placed) {
+    placed = false;
+    const std::wstring staged = windows_path(staged_path(path));
+    if (!regular_file_at(staged)) return Status::success();
+    if (!::MoveFileExW(staged.c_str(), windows_path(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        if (busy(error)) return Status::failure(busy_file_reason(shown), file_part(shown));
+        return Status::failure("无法替换 " + std::string(shown) + "：" + win::system_message(error),
+                               std::string(shown));
+    }
+    placed = true;
+    return Status::success();
+}
+
+void end_staging() {
+    std::vector<std::string> paths;
+    {
+        const std::lock_guard lock(g_staging_mutex);
+        paths.swap(g_staging);
+    }
+    for (const std::string& path : paths) ::DeleteFileW(windows_path(staged_path(path)).c_str());
+}
+
+// The rule of atomic_file.hpp: the swap stands once the workbook has left its staged name.
+void settle_ended_swap(const std::vector<std::string>& paths, std::vector<std::size_t>& back) {
+    if (paths.empty()) return;
+    const bool stands = !regular_file_at(windows_path(staged_path(paths[0]))) &&
+                        regular_file_at(windows_path(paths[0]));
+    for (const std::string& path : paths) {
+        const std::wstring staged = windows_path(staged_path(path));
+        if (!regular_file_at(staged)) continue;
+        if (stands) {
+            ::MoveFileExW(staged.c_str(), windows_path(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+        } else {
+            ::DeleteFileW(staged.c_str());
+        }
+    }
+    for (std::size_t i = paths.size(); i-- > 0;) {
+        const std::string aside = aside_path(paths[i]);
+        if (!regular_file_at(windows_path(aside))) continue;
+        if (stands || regular_file_at(windows_path(paths[i]))) {
+            (void)drop_earlier(aside, aside);
+        } else if (::MoveFileExW(windows_path(aside).c_str(), windows_path(paths[i]).c_str(), 0)) {
+            back.push_back(i);
+        }
+    }
+}
+
+Status drop_earlier(const std::string& path, std::string_view shown) {
+    if (!::DeleteFileW(windows_path(path).c_str())) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return Status::success();
         return Status::failure("无法删除旧文件 " + std::string(shown) + "：" +

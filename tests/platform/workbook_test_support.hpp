@@ -104,6 +104,7 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
         if (inner.workbook() != nullptr) saved = *inner.workbook();
         if (before_save) before_save(stem);
+        step("save " + std::string(stem));
         if (fail_at == "save" && ++saves == fail_occurrence) return Status::failure("保存失败（测试）");
         return inner.save_as(stem, before_replacing);
     }
@@ -117,6 +118,7 @@ class KeepSaved final : public SpreadsheetAutomation {
         return inner.check_replaceable(file);
     }
     Status set_aside(std::string_view file, bool& there) override {
+        step("aside " + std::string(file));
         if (fail_at == "aside" && ++asides == fail_occurrence) {
             return Status::failure("暂放失败（测试）");
         }
@@ -124,21 +126,42 @@ class KeepSaved final : public SpreadsheetAutomation {
     }
     Status put_back(std::string_view file) override { return inner.put_back(file); }
     Status drop_aside(std::string_view file) override {
+        step("drop " + std::string(file));
         if (fail_at == "drop") return Status::failure("删除失败（测试）：" + std::string(file));
         return inner.drop_aside(file);
     }
+    Status settle(const std::vector<std::string>& files, std::vector<std::string>& back) override {
+        return inner.settle(files, back);
+    }
+    Status stage(const std::vector<std::string>& files) override { return inner.stage(files); }
+    Status place(std::string_view file, bool& placed) override {
+        step("place " + std::string(file));
+        if (fail_at == "place" && ++places == fail_occurrence) {
+            return Status::failure("放置失败（测试）：" + std::string(file));
+        }
+        return inner.place(file, placed);
+    }
+    void unstage() override { inner.unstage(); }
 
     XlsxSpreadsheet inner;
     std::optional<XlsxWorkbook> saved;
     // Runs before each save, given its path stem: a test's way to step in
     // between the workbook and its key.
     std::function<void(std::string_view stem)> before_save;
+    // Runs before each step that changes the folder: "save <stem>", "aside
+    // <file>", "place <file>", "drop <file>": a test's way to end the
+    // generation at any of them.
+    std::function<void(const std::string& step)> before_step;
+    void step(const std::string& name) {
+        if (before_step) before_step(name);
+    }
     // A step made to fail, for the tests of a generation's files: "check",
-    // "aside" or "save" (its fail_occurrence-th time), or "drop".
+    // "aside", "save" or "place" (its fail_occurrence-th time), or "drop".
     std::string fail_at;
     int fail_occurrence = 1;
     int asides = 0;
     int saves = 0;
+    int places = 0;
 };
 
 // One generate command through the workbook writer, with seeded problems.

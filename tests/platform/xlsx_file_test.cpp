@@ -344,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                       fs::permissions(folder, fs::perms(0555));
                                   },
-                                  true, true, 0, "没有写入权限", "生成失败：无法替换 "},
+                                  // The new workbook cannot be written aside: nothing moves.
+                                  true, true, 0, "没有写入权限", "生成失败：无法保存 "},
                       SaveFailure{"FolderAtTheWorkbookPath",
                                   [](const fs::path&, const fs::path&, const fs::path& workbook) {
                                       fs::create_directory(workbook);
