@@ -87,6 +87,33 @@ std::string user_runtime_folder(std::string* why) {
     return {};
 }
 
+std::string user_state_folder(std::string* why) {
+    std::string base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') {
+        base = state;
+    } else {
+        const std::string home = home_folder().string();
+        if (home.empty() || home == "/") {
+            say(why, "找不到本用户的主文件夹");
+            return {};
+        }
+        base = home + "/.local/state";
+    }
+    // The parents the program makes are the user's alone as well.
+    for (std::size_t slash = base.find('/', 1);; slash = base.find('/', slash + 1)) {
+        const std::string parent = base.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
+            say(why, parent + "：" + errno_cause(errno));
+            return {};
+        }
+        if (slash == std::string::npos) break;
+    }
+    const std::string own = base + "/tovimo";
+    if (own_folder(own, why)) return own;
+    return {};
+}
+
 std::string memory_runtime_folder(std::size_t bytes) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || runtime[0] != '/' || !private_folder(runtime)) return {};
