@@ -68,11 +68,14 @@ int open_lock(const std::string& path) {
 
 std::string lock_unavailable(std::string_view why) {
     // The home folder as "~": the line has to fit the status box.
-    std::string said(why);
     const std::string home = home_folder().string();
-    if (home.size() > 1 && said.starts_with(home + "/")) said.replace(0, home.size(), "~");
-    return "无法给保存加锁（" + said +
-           "）：请确认这个文件夹属于你本人、磁盘未满，然后再点一次";
+    const bool in_home =
+        home.size() > 1 && why.starts_with(home) && why.substr(home.size()).starts_with("/");
+    std::string line = "无法给保存加锁（";
+    if (in_home) line += "~";
+    line += in_home ? why.substr(home.size()) : why;
+    line += "）：请确认这个文件夹属于你本人、磁盘未满，然后再点一次";
+    return line;
 }
 
 Status NameLock::hold(const std::string& file) {
