@@ -134,6 +134,14 @@ bool aside_mode(const std::string& target, struct stat& earlier) {
     return true;
 }
 
+// Whether the file at `path` is closed to this save: read-only (its owner's
+// write bit, as a spreadsheet program sees it), or not writable by the
+// caller, as the system judges the caller's own access.
+bool closed_to_us(const std::string& path, const struct stat& file) {
+    if ((file.st_mode & S_IWUSR) == 0) return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+}
+
 // Makes the folder's entry for a rename or link durable.
 Status sync_folder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -293,7 +301,7 @@ Status AtomicFile::begin(const std::string& target) {
         return failed("无法替换为新文件", ENAMETOOLONG);
     struct stat earlier {};
     if (::stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
-        (earlier.st_mode & S_IWUSR) == 0) {
+        closed_to_us(target, earlier)) {
         return Status::failure(std::string(kReadOnly));
     }
 
@@ -341,7 +349,7 @@ Status AtomicFile::commit() {
     const bool standing = ::stat(target_.c_str(), &earlier) == 0;
     if ((standing && S_ISREG(earlier.st_mode)) || (!standing && aside_mode(target_, earlier)) ||
         (!standing && workbook_mode(target_, earlier))) {
-        if (standing && (earlier.st_mode & S_IWUSR) == 0)
+        if (standing && closed_to_us(target_, earlier))
             return Status::failure(std::string(kReadOnly));
         // Only a member of the group (or root) may give it; otherwise ours stays.
         const bool group_given = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0;
@@ -440,6 +448,7 @@ Status check_replaceable_file(const std::string& path, std::string_view shown) {
     if (S_ISDIR(file.st_mode)) return Status::failure(foreign_file_reason(shown, "文件夹"), file_part(shown));
     if (!S_ISREG(file.st_mode)) return Status::failure(foreign_file_reason(shown, "特殊文件"), file_part(shown));
     if ((file.st_mode & S_IWUSR) == 0) return Status::failure(read_only_file_reason(shown), file_part(shown));
+    if (closed_to_us(path, file)) return Status::failure(not_yours_file_reason(shown), file_part(shown));
     return Status::success();
 }
 

@@ -108,6 +108,10 @@ std::string read_only_file_reason(std::string_view file) {
     return file_part(file) + " 是只读文件，不能替换：请去掉它的只读属性后再点一次";
 }
 
+std::string not_yours_file_reason(std::string_view file) {
+    return file_part(file) + " 不允许你修改（它属于别的用户），不能替换：请移走它后再点一次";
+}
+
 std::string foreign_file_reason(std::string_view file, std::string_view what) {
     return file_part(file) + " 是一个" + std::string(what) +
            "，不是本程序的文件：请移走它后再点一次";

@@ -83,6 +83,8 @@ std::string files_back_line(const std::vector<std::string>& files);
 std::string file_part(std::string_view file);
 std::string busy_file_reason(std::string_view file);
 std::string read_only_file_reason(std::string_view file);
+// A file the user may not write (another user's).
+std::string not_yours_file_reason(std::string_view file);
 // `what`: "链接", "文件夹" or "特殊文件".
 std::string foreign_file_reason(std::string_view file, std::string_view what);
 

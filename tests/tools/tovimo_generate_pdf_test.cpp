@@ -97,7 +97,9 @@ TEST_F(GeneratePdfToolTest, MissingFontsAreSaidWithWhatToInstall) {
     const CommandResult result = run_command("FONTCONFIG_FILE=" + shell_quoted(config.string()) +
                                              " " + tool() + " in10_jia --pdf 2>/dev/null");
     EXPECT_EQ(result.exit_code, 3) << result.output;
-    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\nPDF生成失败：无法保存 "));
+    // The PDF named as every line names files, not by its real path.
+    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\nPDF生成失败：无法保存 C:/"));
+    EXPECT_THAT(result.output, ::testing::Not(HasSubstr(home_.string())));
     EXPECT_THAT(result.output, HasSubstr("找不到 Carlito 字体，请安装 fonts-crosextra-carlito\n"));
     EXPECT_TRUE(fs::is_regular_file(workbook_file(stem)));
     EXPECT_FALSE(fs::exists(pdf_file(stem)));
