@@ -139,7 +139,9 @@ bool aside_mode(const std::string& target, struct stat& earlier) {
 // caller, as the system judges the caller's own access.
 bool closed_to_us(const std::string& path, const struct stat& file) {
     if ((file.st_mode & S_IWUSR) == 0) return true;
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+    // EACCES only: an immutable file (EPERM) or a read-only disk is said
+    // with the system's own reason when the save meets it.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 // Makes the folder's entry for a rename or link durable.
@@ -407,8 +409,11 @@ Status AtomicFile::commit() {
 }
 
 std::string AtomicFile::work_folder(std::size_t bytes) const {
-    std::string memory = memory_runtime_folder(bytes);
-    return memory.empty() ? work_folder_ : memory;
+    // Never the target's folder, where a killed save would leave a part in
+    // sight; the folder of the content itself only when no folder of the
+    // program's own can be had.
+    std::string own = parts_folder(bytes);
+    return own.empty() ? work_folder_ : own;
 }
 
 Status AtomicFile::check_room(std::size_t bytes) const {

@@ -52,9 +52,10 @@ class AtomicFile {
     Status begin(const std::string& target);
     // A folder where a writer may keep temporary files of its own, `bytes`
     // in all, while it writes the content, named as fopen takes it (see
-    // content_path). On Linux the user's runtime folder when the system holds
-    // it in memory and they fit, so that they never reach the disk; else the
-    // target's folder. Valid from a successful begin().
+    // content_path). On Linux the program's own parts folder (parts_folder:
+    // in memory when the session's runtime folder is and they fit), never the
+    // target's folder while that folder can be had. Valid from a successful
+    // begin().
     std::string work_folder(std::size_t bytes) const;
     // Whether the target's disk takes `bytes` more: a failure says why not
     // (a full disk, a quota), for content that came out short.

@@ -1,5 +1,7 @@
 #include "platform/runtime_folder.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -45,6 +47,29 @@ std::string temporary_folder() {
 }
 
 }  // namespace
+
+std::string parts_folder(std::size_t bytes) {
+    const std::string memory = memory_runtime_folder(bytes);
+    std::string folder;
+    if (!memory.empty()) {
+        folder = memory + "/tovimo-parts";
+    } else {
+        const std::string state = user_state_folder();
+        if (state.empty()) return {};
+        folder = state + "/parts";
+    }
+    if (!own_folder(folder, nullptr)) return {};
+    // The writer names a part only for the moment between making and
+    // unlinking it: a name still here is a killed save's.
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    return folder;
+}
 
 bool private_folder(const std::string& folder, std::string* why) {
     struct stat st {};

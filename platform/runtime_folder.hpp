@@ -26,6 +26,13 @@ std::string user_state_folder(std::string* why = nullptr);
 // otherwise. Only looks: makes no folder.
 std::string memory_runtime_folder(std::size_t bytes);
 
+// The program's own folder for the workbook writer's part files, 0700 and
+// checked: "<session's runtime folder>/tovimo-parts" when that is in memory
+// and `bytes` fit (memory_runtime_folder), else "<state folder>/parts". Part
+// files a killed save left there are removed first. Empty when none can be
+// had.
+std::string parts_folder(std::size_t bytes);
+
 // Whether `folder` is the user's alone: a folder, not a link, owned by the
 // user, neither group nor others may enter. `why` says what is wrong.
 bool private_folder(const std::string& folder, std::string* why = nullptr);

@@ -462,16 +462,34 @@ TEST_P(MemoryRuntimeFolder, HoldsTheWorkbooksPartsOnlyWhenTheyFit) {
     // Looking makes nothing, not even the lock's folder of its own.
     EXPECT_TRUE(fs::is_empty(tmp_));
 
+    // The program's own parts folder, in memory or on disk, holds a part a
+    // killed save left; the next save removes it.
+    // (Three sheets' parts take some 200 KB.)
+    const bool in_memory = !memory_runtime_folder(200 * 1024).empty();
+    const fs::path parts = in_memory ? fs::path(std::getenv("XDG_RUNTIME_DIR")) / "tovimo-parts"
+                                     : fs::path(user_state_folder()) / "parts";
+    fs::create_directories(parts);
+    fs::permissions(parts, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(parts / "tmp.Ab12Cd") << "";
+
     // A workbook saved with its parts wherever they went reads back whole,
-    // and nothing of it stays in the runtime folder.
+    // and nothing of it stays in the runtime folder, the parts folder or
+    // beside the workbook.
     const ProblemType& type = catalogue::in100_lianjia;
     Generation generation;
     generation.run(type, 3, false, 7);
     const std::string stem = workbook_path_stem(type, 100);
     EXPECT_EQ(generation.t1.text, confirmation_line(stem));
+    EXPECT_TRUE(fs::is_empty(parts)) << "the killed save's part is gone";
+    std::error_code ec;
+    EXPECT_EQ(fs::status(parts, ec).permissions() & fs::perms::all, fs::perms::owner_all);
     if (row.session) {
-        EXPECT_TRUE(fs::is_empty(std::getenv("XDG_RUNTIME_DIR")));
+        for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR")))
+            EXPECT_EQ(entry.path(), parts) << "nothing but the empty parts folder";
     }
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(folder())) beside.push_back(entry.path());
+    EXPECT_EQ(beside, std::vector<fs::path>{workbook_file(stem)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,12 +44,26 @@ class TempHome : public ::testing::Test {
         const char* old = std::getenv("HOME");
         old_home_ = old ? old : "";
         setenv("HOME", home_.c_str(), 1);
+        // The locks' state folder the test's own too, beside the home, so
+        // what a test finds in the home is what the generation left there.
+        std::string state = (fs::temp_directory_path() / "tovimo-state-XXXXXX").string();
+        ASSERT_NE(mkdtemp(state.data()), nullptr);
+        state_ = state;
+        const char* old_state = std::getenv("XDG_STATE_HOME");
+        old_state_ = old_state ? std::optional<std::string>(old_state) : std::nullopt;
+        setenv("XDG_STATE_HOME", state_.c_str(), 1);
         // Start-up's folder step, as the window runs it before any command.
         ASSERT_TRUE(ensure_output_folder().ok());
     }
     void TearDown() override {
         setenv("HOME", old_home_.c_str(), 1);
+        if (old_state_) {
+            setenv("XDG_STATE_HOME", old_state_->c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
+        }
         std::error_code ec;
+        if (!state_.empty()) fs::remove_all(state_, ec);
         for (const auto& entry : fs::recursive_directory_iterator(home_, ec)) {
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
@@ -67,6 +81,10 @@ class TempHome : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         runtime_ = pattern;
         ASSERT_EQ(::chown(runtime_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(state_.c_str(), 65534, 65534), 0);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(state_, ec))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
     }
     bool become_nobody() const {
         return ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1) == 0 &&
@@ -75,7 +93,9 @@ class TempHome : public ::testing::Test {
 
     fs::path home_;
     fs::path runtime_;  // nobody's runtime folder, made by prepare_nobody()
+    fs::path state_;    // the state folder ($XDG_STATE_HOME) of the test
     std::string old_home_;
+    std::optional<std::string> old_state_;
 };
 
 // Forwards to the workbook writer and keeps a copy of the workbook as it
