@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -88,32 +89,20 @@ std::wstring temporary_name(const std::wstring& folder, unsigned attempt) {
     return folder + name;
 }
 
-// Whether a process of this id runs; an id that is not a number or whose
-// process is gone says no.
-bool process_running(DWORD id) {
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    ::CloseHandle(process);
-    return running;
-}
-
 // Removes the temporary files of our own saves that a process ended from
-// outside (TerminateProcess, a power cut) left in the folder: those whose
-// process, named in them, is gone. Another program's, or a running save's,
-// stay.
+// outside (TerminateProcess, a power cut) left in the folder: those no living
+// save holds open. A running save's holds its file, whatever its process's
+// id, so it does not open for exclusive access and stays.
 void remove_stale_temporaries(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((folder + L"\\~tovimo-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-        const std::wstring name = found.cFileName;
-        wchar_t* end = nullptr;
-        const unsigned long id = std::wcstoul(name.c_str() + 8, &end, 16);  // after "~tovimo-"
-        if (end == name.c_str() + 8 || *end != L'-') continue;
-        if (id == ::GetCurrentProcessId() || process_running(static_cast<DWORD>(id))) continue;
-        ::DeleteFileW((folder + L"\\" + name).c_str());
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        const HANDLE stale = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (stale != INVALID_HANDLE_VALUE) ::CloseHandle(stale);  // and it is gone
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -121,8 +110,6 @@ void remove_stale_temporaries(const std::wstring& folder) {
 bool busy(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
-
-}  // namespace
 
 bool regular_file_at(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -144,16 +131,26 @@ std::string committed_name(const std::string& target) {
 
 }  // namespace
 
-namespace {
-
-// Nothing to watch here: Windows ends a process without signals to handle.
-struct AtomicFile::Cleanup {};
+// Windows ends a process without signals to handle. The temporary file is
+// held open by its save (sharing everything, so that the writer, the move and
+// a reader work on it), and the system lets go of it however the process
+// ends: a temporary nobody holds is stale.
+struct AtomicFile::Cleanup {
+    HANDLE held = INVALID_HANDLE_VALUE;
+    Cleanup() = default;
+    Cleanup(const Cleanup&) = delete;
+    Cleanup& operator=(const Cleanup&) = delete;
+    ~Cleanup() {
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    }
+};
 
 AtomicFile::AtomicFile(Way way) : way_(way) {}
 
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
+    cleanup_.reset();
     if (!temporary_.empty()) ::DeleteFileW(windows_path(temporary_).c_str());
     temporary_.clear();
     content_path_.clear();
@@ -170,12 +167,14 @@ Status AtomicFile::begin(const std::string& target) {
     DWORD error = ERROR_FILE_EXISTS;
     for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
         temporary = temporary_name(folder, attempt);
-        const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(
+            temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
         } else {
-            ::CloseHandle(file);
+            cleanup_ = std::make_unique<Cleanup>();
+            cleanup_->held = file;
             error = ERROR_SUCCESS;
         }
     }
@@ -217,6 +216,7 @@ Status AtomicFile::commit() {
     }
     temporary_.clear();  // it is the target now
     content_path_.clear();
+    cleanup_.reset();  // a held target would stay busy for others
     return Status::success();
 }
 

@@ -5,6 +5,9 @@
 # whole, and nothing hidden or temporary is left anywhere.
 #
 #   random_kills.sh TOVIMO_GENERATE SETTLE KILLS
+#
+# KILLS counts the signals that reached a running generation; runs that ended
+# before their signal are counted apart.
 set -u
 generate="$1"
 settle="$2"
@@ -29,13 +32,19 @@ before="$(set_of)"
 signals=(TERM HUP INT KILL)
 declare -A ended=([TERM]=0 [HUP]=0 [INT]=0 [KILL]=0)
 old=0 new=0 bad=0 finished=0
-for ((i = 0; i < kills; i++)); do
+delivered=0
+for ((i = 0; delivered < kills; i++)); do
     signal=${signals[RANDOM % 4]}
     delay=$(( (RANDOM * 32768 + RANDOM) % (span * 6 / 5 + 1) ))
     "$generate" in10_jia --answers --pdf > /dev/null 2>&1 &
     pid=$!
     sleep "$(printf '0.%06d' "$delay")"
-    if kill -s "$signal" "$pid" 2>/dev/null; then ended[$signal]=$((ended[$signal] + 1)); else finished=$((finished + 1)); fi
+    if kill -s "$signal" "$pid" 2>/dev/null; then
+        ended[$signal]=$((ended[$signal] + 1))
+        delivered=$((delivered + 1))
+    else
+        finished=$((finished + 1))
+    fi
     wait "$pid" 2> /dev/null
     "$settle" > /dev/null
 
