@@ -125,6 +125,9 @@ std::string user_state_folder(std::string* why) {
         }
         base = home + "/.local/state";
     }
+    const std::string own = base + "/tovimo";
+    // Usually there already: one look.
+    if (private_folder(own, why)) return own;
     // The parents the program makes are the user's alone as well.
     for (std::size_t slash = base.find('/', 1);; slash = base.find('/', slash + 1)) {
         const std::string parent = base.substr(0, slash);
@@ -134,7 +137,6 @@ std::string user_state_folder(std::string* why) {
         }
         if (slash == std::string::npos) break;
     }
-    const std::string own = base + "/tovimo";
     if (own_folder(own, why)) return own;
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "worksheet/text_fit.hpp"
+
 namespace tovimo {
 
 std::string file_part(std::string_view file) {
@@ -92,12 +94,10 @@ Status GenerationFiles::put_back() {
 
 std::string files_back_line(const std::vector<std::string>& files) {
     if (files.empty()) return "";
-    std::string line = "上次生成没有做完，原来的文件已放回原处：";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i > 0) line += "、";
-        line += files[i];
-    }
-    return line;
+    // One line of the box: the first file, and how many came back with it.
+    std::string line = "上次生成没有做完，原来的文件已放回原处：" + files.front();
+    if (files.size() > 1) line += " 等 " + std::to_string(files.size()) + " 个文件";
+    return fit_line(line, files.front());
 }
 
 std::string busy_file_reason(std::string_view file) {

@@ -116,6 +116,7 @@ class StartupTest : public QObject {
     void a_deleted_working_folder_never_crashes_data();
     void a_deleted_working_folder_never_crashes();
     void saved_mixes_are_read_and_a_damaged_file_is_said_once();
+    void files_a_killed_generation_hid_come_back_at_start();
 
   private:
     std::unique_ptr<MainWindow> build(ProgramState& state) {
@@ -378,6 +379,31 @@ void StartupTest::saved_mixes_are_read_and_a_damaged_file_is_said_once() {
         QCOMPARE(t1.contains(QStringLiteral("mixes.json.damaged-")), first);
     }
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A generation ended by KILL before its workbook stood left the earlier
+// workbook and key hidden and its new workbook staged: the start puts them
+// back, removes the staged one and says so in one line of the status box.
+void StartupTest::files_a_killed_generation_hid_come_back_at_start() {
+    const QString folder = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/数学题");
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* name : {".~10以内加法100题.xlsx", ".~10以内加法100题答案.xlsx",
+                             ".~new~10以内加法100题.xlsx"}) {
+        QFile file(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ProgramState state;
+    auto window = build(state);
+    const QString t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))->toPlainText();
+    QVERIFY2(t1.startsWith(QStringLiteral("上次生成没有做完，原来的文件已放回原处：")), qPrintable(t1));
+    QVERIFY2(t1.endsWith(QStringLiteral(" 等 2 个文件")), qPrintable(t1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("10以内加法100题.xlsx"),
+                          QStringLiteral("10以内加法100题答案.xlsx")}));
+    QFile workbook(folder + QStringLiteral("/10以内加法100题.xlsx"));
+    QVERIFY(workbook.open(QIODevice::ReadOnly));
+    QCOMPARE(workbook.readAll(), QByteArray(".~10以内加法100题.xlsx"));
 }
 
 // The first copy is this test's window, minimised; the program started again
