@@ -240,9 +240,12 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     Status key_saved = Status::success();
     if (with_key) key_saved = write_answer_workbook(spreadsheet, recipe, keys, key_stem);
     if (auto s = files.swap(); !s) return fail(s);
+    // A key written whole that could not take its name is missing, said once.
+    bool left_said = false;
     if (key_saved && with_key && !files.placed(key_file)) {
         key_saved = files.left_over() ? Status::failure("答案文件没能放到原处，请再点一次")
                                       : files.left_over();
+        left_said = !files.left_over();
     }
 
     state.readyfor_print = stem;
@@ -269,7 +272,7 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     state.saved_lines = lines;
     context.t1.append(lines);
     // An old file that could not go is left only under its hidden name.
-    if (const Status& left = files.left_over(); !left) {
+    if (const Status& left = files.left_over(); !left && !left_said) {
         context.t1.append(fitted("\n" + left.message(), left));
         generated = Generated::kWorkbookWithoutItsKey;
     }

@@ -51,7 +51,11 @@ Status GenerationFiles::swap() {
     bool placed = false;
     if (auto s = files_.place(list_.front().name, placed); !s || !placed) {
         (void)put_back();
-        return s ? Status::failure("新文件不见了：" + list_.front().name, list_.front().name) : s;
+        // Staged whole and then gone (another program removed it): nothing changed.
+        const std::string& name = list_.front().name;
+        return s ? Status::failure(file_part(name) + " 写好后不见了，原来的文件没有动：请再点一次",
+                                   file_part(name))
+                 : s;
     }
     swapped_ = true;
     placed_.push_back(list_.front().name);
