@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/icon_data.hpp"
+#include "worksheet/generation_files.hpp"
 #include "app/mix_editor.hpp"
 #include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
@@ -77,10 +78,17 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
         if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
             t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder(), output_folder_is_link())));
     }
-    // A mixes file that could not be read is said once, here.
-    if (!mixes.notice.empty()) {
+    // A mixes file that could not be read is said once, here, as are the
+    // files a generation ended midway had hidden and that are back now.
+    std::string said = mixes.notice;
+    if (const std::string back =
+            files_back_line(collaborators.spreadsheet.settle_ended_generations());
+        !back.empty()) {
+        said += (said.empty() ? "" : "\n") + back;
+    }
+    if (!said.empty()) {
         if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))) {
-            const QString notice = QString::fromStdString(mixes.notice);
+            const QString notice = QString::fromStdString(said);
             if (output_folder_blocked())
                 t1->appendPlainText(notice);
             else

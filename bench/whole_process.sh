@@ -27,8 +27,9 @@ done
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tovimo-whole-XXXXXX")"
 # A runtime folder of the run's own, held in memory as a desktop session's
-# is (/run/user/UID): the save's lock and the workbook's parts go there, and
-# nothing under the machine's temporary folder. On disk where there is no
+# is (/run/user/UID): the workbook's parts go there (the save's lock goes to
+# the state folder under the run's home), and nothing under the machine's
+# temporary folder. On disk where there is no
 # /dev/shm.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   runtime="$(mktemp -d /dev/shm/tovimo-whole-run-XXXXXX)"
@@ -44,7 +45,9 @@ mkdir -p "$home" "$scratch/base-src"
 git archive "$base" | tar -x -C "$scratch/base-src"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The same static libxlsxwriter as this build's (a base that has none of its own).
 cmake -S "$scratch/base-src" -B "$scratch/base-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTOVIMO_XLSXWRITER_PREFIX="$PWD/build/linux-deps" \
   "${launcher[@]}" >"$scratch/base-configure.log" 2>&1 ||
   { cat "$scratch/base-configure.log" >&2; exit 1; }
 cmake --build "$scratch/base-build" --target tovimo-generate >"$scratch/base-build.log" 2>&1 ||
@@ -53,13 +56,13 @@ base_tool="$scratch/base-build/tools/tovimo-generate"
 
 # The command in one process: medians of BM_Command over as many repetitions,
 # "wall cpu" in ms.
-in_process="$(HOME="$home" XDG_RUNTIME_DIR="$runtime" "$bench" --benchmark_filter='^BM_Command$' \
+in_process="$(HOME="$home" XDG_STATE_HOME= XDG_RUNTIME_DIR="$runtime" "$bench" --benchmark_filter='^BM_Command$' \
   --benchmark_repetitions="$runs" --benchmark_min_time=0.1 --benchmark_format=csv \
   --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, '$1 == "\"BM_Command_median\"" && $5 == "ms" {print $3, $4}')"
 [ -n "$in_process" ] || { echo "whole_process.sh: no BM_Command figure" >&2; exit 1; }
 
-HOME="$home" XDG_RUNTIME_DIR="$runtime" python3 - "$tool" "$base_tool" "$base" "$runs" $in_process <<'PY'
+HOME="$home" XDG_STATE_HOME= XDG_RUNTIME_DIR="$runtime" python3 - "$tool" "$base_tool" "$base" "$runs" $in_process <<'PY'
 import os, statistics, subprocess, sys, time
 
 tool, base_tool, base, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])

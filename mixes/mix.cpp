@@ -1,6 +1,8 @@
 #include "mixes/mix.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "catalogue/catalogue.hpp"
 #include "layout/page_faces.hpp"
@@ -12,6 +14,42 @@ namespace tovimo {
 namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Characters a name may not hold anywhere: unseen, they would make a name
+// that looks like another, or turn the text of a button or file name around.
+struct RefusedRange {
+    char32_t first;
+    char32_t last;
+    const char* reason;
+};
+constexpr RefusedRange kRefusedAnywhere[] = {
+    {0x202A, 0x202E, "名称不能含文字方向控制符"},
+    {0x2066, 0x2069, "名称不能含文字方向控制符"},
+    {0x200B, 0x200D, "名称不能含看不见的字符"},
+    {0x2060, 0x2060, "名称不能含看不见的字符"},
+    {0xFEFF, 0xFEFF, "名称不能含看不见的字符"},
+};
+// Spaces that may stand inside a name but not at either end.
+constexpr char32_t kSpaces[] = {U' ', 0x00A0, 0x3000};
+
+// The characters of a UTF-8 text; a byte that starts no character stands for itself.
+std::vector<char32_t> characters_of(std::string_view text) {
+    std::vector<char32_t> result;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3
+                                                     : lead >> 3 == 0x1E                   ? 4
+                                                                                           : 1;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        result.push_back(c);
+        i += length;
+    }
+    return result;
+}
+
+bool is_space(char32_t c) { return std::find(std::begin(kSpaces), std::end(kSpaces), c) != std::end(kSpaces); }
 
 }  // namespace
 
@@ -35,7 +73,15 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
     }
     if (name.find_first_of("\\/:*?\"<>|") != std::string_view::npos)
         return "名称不能含 \\ / : * ? \" < > | 这些字符";
-    if (name.front() == ' ' || name.back() == ' ') return "名称前后不能有空格";
+    const std::vector<char32_t> characters = characters_of(name);
+    for (const char32_t c : characters) {
+        for (const RefusedRange& range : kRefusedAnywhere) {
+            if (c >= range.first && c <= range.last) return range.reason;
+        }
+    }
+    if (is_space(characters.front()) || is_space(characters.back())) return "名称前后不能有空格";
+    // A file name that starts with a dot is hidden; "." and ".." are folders.
+    if (name.front() == '.') return "名称不能以点开头";
     if (display_columns(name) > kMixNameColumns) return "名称太长：最多12个汉字或24个字母";
     // Windows takes file names in either case as one: "Abc" would overwrite "abc".
     const auto same = [name](std::string_view other) {

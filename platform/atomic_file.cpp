@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -132,6 +134,16 @@ bool aside_mode(const std::string& target, struct stat& earlier) {
     return true;
 }
 
+// Whether the file at `path` is closed to this save: read-only (its owner's
+// write bit, as a spreadsheet program sees it), or not writable by the
+// caller, as the system judges the caller's own access.
+bool closed_to_us(const std::string& path, const struct stat& file) {
+    if ((file.st_mode & S_IWUSR) == 0) return true;
+    // EACCES only: an immutable file (EPERM) or a read-only disk is said
+    // with the system's own reason when the save meets it.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 // Makes the folder's entry for a rename or link durable.
 Status sync_folder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,6 +153,96 @@ Status sync_folder(const std::string& folder) {
     // Some file systems cannot sync a folder at all (EINVAL); nothing more can be done there.
     if (error != 0 && error != EINVAL) return failed("文件夹写入磁盘失败", error);
     return Status::success();
+}
+
+// ------------------------------------------------ the swap of a generation's files
+
+// Sixteen hex digits that stand for a file name (FNV-1a).
+std::string short_name(const std::string& name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ULL;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool regular_file_at(const char* path) {
+    struct stat file {};
+    return ::lstat(path, &file) == 0 && S_ISREG(file.st_mode);
+}
+
+// The rule of a swap ended midway (see atomic_file.hpp), in calls a signal
+// handler may make: file, staged and aside name of each file, the workbook's
+// first. `drop` takes an earlier file that something newer replaces.
+template <class Drop>
+void settle_swap(const char* const* file, const char* const* staged, const char* const* aside,
+                 std::size_t count, bool* back, Drop drop) {
+    if (count == 0) return;
+    const bool stands = !regular_file_at(staged[0]) && regular_file_at(file[0]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (stands && regular_file_at(staged[i])) ::rename(staged[i], file[i]);
+        if (!stands) ::unlink(staged[i]);
+    }
+    // The workbook's earlier file is the last to go: while it waits, the
+    // others are known to be of the same swap.
+    for (std::size_t i = count; i-- > 0;) {
+        if (!regular_file_at(aside[i])) continue;
+        if (stands || regular_file_at(file[i])) {
+            drop(aside[i]);
+        } else if (::rename(aside[i], file[i]) == 0 && back != nullptr) {
+            back[i] = true;
+        }
+    }
+}
+
+constexpr std::size_t kSwapFiles = 4;
+
+// The swap under way, for the handler: filled while disarmed.
+struct SwapTable {
+    std::atomic<int> armed{0};
+    std::size_t count = 0;
+    char file[kSwapFiles][PATH_MAX];
+    char staged[kSwapFiles][PATH_MAX];
+    char aside[kSwapFiles][PATH_MAX];
+};
+SwapTable g_swap;
+
+void settle_swap_on_signal() {
+    if (g_swap.armed.load() == 0) return;
+    const char* file[kSwapFiles];
+    const char* staged[kSwapFiles];
+    const char* aside[kSwapFiles];
+    for (std::size_t i = 0; i < g_swap.count; ++i) {
+        file[i] = g_swap.file[i];
+        staged[i] = g_swap.staged[i];
+        aside[i] = g_swap.aside[i];
+    }
+    settle_swap(file, staged, aside, g_swap.count, nullptr, [](const char* p) { ::unlink(p); });
+}
+
+// The files whose commits go to their staged names.
+std::mutex g_staging_mutex;
+std::vector<std::string> g_staging;
+
+// The name a commit to `target` writes: its staged name while it is staged.
+std::string committed_name(const std::string& target) {
+    const std::lock_guard lock(g_staging_mutex);
+    for (const std::string& path : g_staging) {
+        if (path == target) return staged_path(target);
+    }
+    return target;
+}
+
+// A key or PDF new beside a workbook takes the workbook's mode: the staged
+// workbook's, which has its earlier file's or a new file's.
+bool workbook_mode(const std::string& target, struct stat& workbook) {
+    std::string staged;
+    {
+        const std::lock_guard lock(g_staging_mutex);
+        if (g_staging.size() < 2 || g_staging.front() == target) return false;
+        staged = staged_path(g_staging.front());
+    }
+    return ::lstat(staged.c_str(), &workbook) == 0 && S_ISREG(workbook.st_mode);
 }
 
 }  // namespace
@@ -196,9 +298,12 @@ Status AtomicFile::begin(const std::string& target) {
     const std::string folder = folder_of(target);
     work_folder_ = folder;
 
+    // Written aside under a shorter name, it could still never take its own.
+    if (target.size() >= PATH_MAX || file_name_of(target).size() > NAME_MAX)
+        return failed("无法替换为新文件", ENAMETOOLONG);
     struct stat earlier {};
     if (::stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
-        (earlier.st_mode & S_IWUSR) == 0) {
+        closed_to_us(target, earlier)) {
         return Status::failure(std::string(kReadOnly));
     }
 
@@ -244,8 +349,9 @@ Status AtomicFile::commit() {
     // stays private. A new name gets the mode of any new file.
     struct stat earlier {};
     const bool standing = ::stat(target_.c_str(), &earlier) == 0;
-    if ((standing && S_ISREG(earlier.st_mode)) || (!standing && aside_mode(target_, earlier))) {
-        if (standing && (earlier.st_mode & S_IWUSR) == 0)
+    if ((standing && S_ISREG(earlier.st_mode)) || (!standing && aside_mode(target_, earlier)) ||
+        (!standing && workbook_mode(target_, earlier))) {
+        if (standing && closed_to_us(target_, earlier))
             return Status::failure(std::string(kReadOnly));
         // Only a member of the group (or root) may give it; otherwise ours stays.
         const bool group_given = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0;
@@ -255,12 +361,13 @@ Status AtomicFile::commit() {
         return failed("写入磁盘失败", errno);
     }
     if (::fsync(fd) != 0) return failed("写入磁盘失败", errno);
+    const std::string name_given = committed_name(target_);
 
     if (unnamed_) {
         const std::string proc_path = content_path_;
         // Where nothing stands yet the unnamed file simply gets the name.
-        if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) !=
-            0) {
+        if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name_given.c_str(),
+                     AT_SYMLINK_FOLLOW) != 0) {
             if (errno != EEXIST) return failed("无法替换为新文件", errno);
             // A name cannot be linked over an existing one: link under a
             // temporary name, then rename that over the target in one step.
@@ -284,7 +391,7 @@ Status AtomicFile::commit() {
     if (::close(fd) != 0) return failed("写入磁盘失败", errno);
 
     if (!temporary_.empty()) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (::rename(temporary_.c_str(), name_given.c_str()) != 0) {
             return failed("无法替换为新文件", errno);
         }
         // It is the target now.
@@ -302,8 +409,11 @@ Status AtomicFile::commit() {
 }
 
 std::string AtomicFile::work_folder(std::size_t bytes) const {
-    std::string memory = memory_runtime_folder(bytes);
-    return memory.empty() ? work_folder_ : memory;
+    // Never the target's folder, where a killed save would leave a part in
+    // sight; the folder of the content itself only when no folder of the
+    // program's own can be had.
+    std::string own = parts_folder(bytes);
+    return own.empty() ? work_folder_ : own;
 }
 
 Status AtomicFile::check_room(std::size_t bytes) const {
@@ -343,6 +453,7 @@ Status check_replaceable_file(const std::string& path, std::string_view shown) {
     if (S_ISDIR(file.st_mode)) return Status::failure(foreign_file_reason(shown, "文件夹"), file_part(shown));
     if (!S_ISREG(file.st_mode)) return Status::failure(foreign_file_reason(shown, "特殊文件"), file_part(shown));
     if ((file.st_mode & S_IWUSR) == 0) return Status::failure(read_only_file_reason(shown), file_part(shown));
+    if (closed_to_us(path, file)) return Status::failure(not_yours_file_reason(shown), file_part(shown));
     return Status::success();
 }
 
@@ -378,12 +489,94 @@ Status move_back(const std::string& path, std::string_view shown) {
     return Status::success();
 }
 
-Status remove_aside(const std::string& path, std::string_view shown) {
-    if (::unlink(aside_path(path).c_str()) != 0 && errno != ENOENT) {
+Status drop_earlier(const std::string& path, std::string_view shown) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return Status::failure("无法删除旧文件 " + std::string(shown) + "：" + errno_cause(errno),
                                std::string(shown));
     }
     return Status::success();
+}
+
+Status remove_aside(const std::string& path, std::string_view shown) {
+    return drop_earlier(aside_path(path), shown);
+}
+
+std::string staged_path(const std::string& path) {
+    const std::string name = file_name_of(path);
+    // A name that only just fits gets a short staged name of its own.
+    if (name.size() + 6 > NAME_MAX || path.size() + 6 >= PATH_MAX)
+        return folder_of(path) + "/.~new~" + short_name(name);
+    return folder_of(path) + "/.~new~" + name;
+}
+
+void begin_staging(const std::vector<std::string>& paths) {
+    end_staging();
+    {
+        const std::lock_guard lock(g_staging_mutex);
+        g_staging = paths;
+    }
+    hold_ending_signals(settle_swap_on_signal);
+    std::size_t count = 0;
+    for (const std::string& path : paths) {
+        const std::string staged = staged_path(path);
+        const std::string aside = aside_path(path);
+        if (count == kSwapFiles || staged.size() >= PATH_MAX || aside.size() >= PATH_MAX) break;
+        std::memcpy(g_swap.file[count], path.c_str(), path.size() + 1);
+        std::memcpy(g_swap.staged[count], staged.c_str(), staged.size() + 1);
+        std::memcpy(g_swap.aside[count], aside.c_str(), aside.size() + 1);
+        ++count;
+    }
+    g_swap.count = count;
+    // Only a whole table is settled: a name too long for it leaves the
+    // handler out, as the next start settles them all the same.
+    g_swap.armed.store(count == paths.size() ? 1 : 0);
+}
+
+Status place_staged(const std::string& path, std::string_view shown, bool& placed) {
+    placed = false;
+    const std::string staged = staged_path(path);
+    if (!regular_file_at(staged.c_str())) return Status::success();
+    if (::rename(staged.c_str(), path.c_str()) != 0) {
+        return Status::failure("无法替换 " + std::string(shown) + "：" + errno_cause(errno),
+                               std::string(shown));
+    }
+    placed = true;
+    return Status::success();
+}
+
+void end_staging() {
+    std::vector<std::string> paths;
+    {
+        const std::lock_guard lock(g_staging_mutex);
+        paths.swap(g_staging);
+    }
+    if (paths.empty()) return;
+    g_swap.armed.store(0);
+    for (const std::string& path : paths) ::unlink(staged_path(path).c_str());
+    release_ending_signals(settle_swap_on_signal);
+}
+
+void settle_ended_swap(const std::vector<std::string>& paths, std::vector<std::size_t>& back) {
+    std::vector<std::string> staged;
+    std::vector<std::string> aside;
+    std::vector<const char*> file_names;
+    std::vector<const char*> staged_names;
+    std::vector<const char*> aside_names;
+    for (const std::string& path : paths) {
+        staged.push_back(staged_path(path));
+        aside.push_back(aside_path(path));
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        file_names.push_back(paths[i].c_str());
+        staged_names.push_back(staged[i].c_str());
+        aside_names.push_back(aside[i].c_str());
+    }
+    std::unique_ptr<bool[]> came_back(new bool[paths.size()]());
+    settle_swap(file_names.data(), staged_names.data(), aside_names.data(), paths.size(),
+                came_back.get(), [](const char* p) { (void)drop_earlier(p, p); });
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (came_back[i]) back.push_back(i);
+    }
 }
 
 void forget_aside_modes() {

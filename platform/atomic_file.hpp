@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "worksheet/status.hpp"
 
@@ -51,9 +52,10 @@ class AtomicFile {
     Status begin(const std::string& target);
     // A folder where a writer may keep temporary files of its own, `bytes`
     // in all, while it writes the content, named as fopen takes it (see
-    // content_path). On Linux the user's runtime folder when the system holds
-    // it in memory and they fit, so that they never reach the disk; else the
-    // target's folder. Valid from a successful begin().
+    // content_path). On Linux the program's own parts folder (parts_folder:
+    // in memory when the session's runtime folder is and they fit), never the
+    // target's folder while that folder can be had. Valid from a successful
+    // begin().
     std::string work_folder(std::size_t bytes) const;
     // Whether the target's disk takes `bytes` more: a failure says why not
     // (a full disk, a quota), for content that came out short.
@@ -101,11 +103,39 @@ std::string aside_path(const std::string& path);
 Status move_aside(const std::string& path, std::string_view shown, bool& there);
 // Renames the file at the aside name back to `path`.
 Status move_back(const std::string& path, std::string_view shown);
-// Removes the file at the aside name, if one is there. A new file of the
-// name still takes the old one's mode until forget_aside_modes().
+// Drops the file at the aside name, if one is there (drop_earlier). A new file
+// of the name still takes the old one's mode until forget_aside_modes().
 Status remove_aside(const std::string& path, std::string_view shown);
 // The generation is over: the modes of its old files are forgotten.
 void forget_aside_modes();
+
+// ------------------------------------------------ the swap of a generation's files
+//
+// A generation writes each new file whole and checked under its staged name
+// beside it; only then are the earlier files set aside and the staged ones
+// renamed into place, the workbook first. The earlier files are out of sight
+// only for those few renames. A swap ended midway is settled by one rule:
+// while the workbook's new file still waits at its staged name, nothing has
+// happened (earlier files come back, staged ones go); once the workbook
+// stands, the swap stands (staged files take their names, earlier ones go).
+// TERM, INT and HUP settle it before the program ends; after KILL or a power
+// cut the next generation of the name, or the next start, does.
+
+// The hidden name beside `path` where its new file waits for the swap.
+std::string staged_path(const std::string& path);
+// From now on a commit to one of `paths` (the workbook first) goes to its
+// staged name. One generation's files at a time in a process.
+void begin_staging(const std::vector<std::string>& paths);
+// Renames the staged file of `path` to its name; `placed` says whether one was there.
+Status place_staged(const std::string& path, std::string_view shown, bool& placed);
+// The swap is over or given up: staged files still there are removed.
+void end_staging();
+// Settles what an ended generation of `paths` (the workbook first) left;
+// `back` gets the indices of the earlier files that came back to their names.
+void settle_ended_swap(const std::vector<std::string>& paths, std::vector<std::size_t>& back);
+// Where an earlier file goes once something newer stands at its name: the
+// one place that decides it (today it is removed).
+Status drop_earlier(const std::string& path, std::string_view shown);
 
 // Removes the file at `path` when it is a regular file; anything else there (a
 // folder, a symbolic link) is left alone. A failure says the system's reason.

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -159,6 +160,8 @@ int local_service_error(const char* socket_path) {
     return error;
 }
 
+constexpr std::string_view kPrintFolderPrefix = "tovimo-print-";
+
 // ---- tidying up when a signal ends the program during a print
 //
 // The handler only reads fixed storage and calls getdents64, openat, lseek,
@@ -239,9 +242,13 @@ class PrintFolder {
 
     // Makes the folder in `root`: 0, or the system's error.
     int make(const fs::path& root) {
-        std::string pattern = (root / "tovimo-print-").string() + "XXXXXX";
+        std::string pattern = (root / kPrintFolderPrefix).string() + "XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return errno;
         path_ = pattern;
+        // Held while the print lasts, and by the system no longer once the
+        // process is gone however it ended: a folder nobody holds is stale.
+        held_fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (held_fd_ >= 0) (void)::flock(held_fd_, LOCK_EX);
         if (watch_ != nullptr && path_.native().size() < PATH_MAX) {
             std::memcpy(watch_->folder.data(), path_.c_str(), path_.native().size() + 1);
             watch_->ready.store(true);
@@ -259,6 +266,8 @@ class PrintFolder {
             if (ec) status = Status::failure(with_reason("无法删除临时文件夹", ec.message()));
             path_.clear();
         }
+        if (held_fd_ >= 0) ::close(held_fd_);
+        held_fd_ = -1;
         if (watch_ != nullptr) {
             watch_->ready.store(false);
             watch_->state.store(CupsPrinter::SignalWatch::kFree);
@@ -274,14 +283,57 @@ class PrintFolder {
   private:
     CupsPrinter::SignalWatch* watch_ = nullptr;
     fs::path path_;
+    int held_fd_ = -1;
     bool held_ = true;
 };
+
+// Removes the print folders of the user's own in `root` that no living print
+// holds: what a print ended by KILL or a power cut left, the pupils' pages.
+void remove_stale_print_folders(const fs::path& root) {
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kPrintFolderPrefix)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) remove_tree_at(AT_FDCWD, it->path().c_str(), 0);
+        ::close(fd);
+    }
+}
+
+// The root the print folders go in: the option, else the system's temporary
+// folder, absolute. Empty with `why` when there is none.
+fs::path print_root(const CupsPrinterOptions& options, std::string& why) {
+    std::error_code ec;
+    fs::path root = options.temp_root.empty() ? fs::temp_directory_path(ec) : options.temp_root;
+    if (ec) {
+        why = ec.message();
+        return {};
+    }
+    // A relative TMPDIR stands for a folder under the working folder, taken
+    // once, so that the signal handler removes the folder made in it.
+    if (root.is_relative()) root = fs::absolute(root, ec);
+    if (ec) {
+        why = ec.message();
+        return {};
+    }
+    return root;
+}
 
 }  // namespace
 
 CupsPrinter::CupsPrinter() : CupsPrinter(CupsPrinterOptions{}) {}
 
-CupsPrinter::CupsPrinter(CupsPrinterOptions options) : options_(std::move(options)) {}
+CupsPrinter::CupsPrinter(CupsPrinterOptions options) : options_(std::move(options)) {
+    // At start-up: a print a KILL ended left its folder.
+    std::string why;
+    if (const fs::path root = print_root(options_, why); !root.empty())
+        remove_stale_print_folders(root);
+}
 
 CupsPrinter::~CupsPrinter() = default;
 
@@ -290,13 +342,10 @@ PrintOutcome CupsPrinter::print(const PrintJob& job) {
     auto refused = [](Status status) { return PrintOutcome{false, std::move(status), {}}; };
     if (stopped_.load()) return refused(Status::failure(std::string(kStopped)));
 
-    std::error_code ec;
-    fs::path root = options_.temp_root.empty() ? fs::temp_directory_path(ec) : options_.temp_root;
-    if (ec) return refused(Status::failure(with_reason("找不到临时文件夹", ec.message())));
-    // A relative TMPDIR stands for a folder under the working folder, taken
-    // once, so that the signal handler removes the folder made in it.
-    if (root.is_relative()) root = fs::absolute(root, ec);
-    if (ec) return refused(Status::failure(with_reason("找不到临时文件夹", ec.message())));
+    std::string why;
+    const fs::path root = print_root(options_, why);
+    if (root.empty()) return refused(Status::failure(with_reason("找不到临时文件夹", why)));
+    remove_stale_print_folders(root);
 
     // The handlers stand before the folder exists.
     PrintFolder folder;

@@ -38,6 +38,9 @@ struct CupsPrinterOptions {
 //
 // During a print, TERM, INT or HUP (where the program leaves them to end it)
 // first remove the folder; the signal then ends the program as it would have.
+// A print holds its folder (flock) while it lasts: a folder of the user's
+// that no living print holds is one a KILL or a power cut left, and goes when
+// a printer is made (at start-up) and at the next print.
 //
 // Each failure says its real cause in a short Chinese line, with the system's
 // reason where there is one: the temporary folder full or not writable, no

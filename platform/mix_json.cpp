@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/limited_json.hpp"
+
 namespace tovimo {
 
 namespace {
@@ -104,8 +106,10 @@ std::string mixes_text(const std::vector<Mix>& mixes, std::string_view kept) {
 }
 
 std::optional<MixesDocument> parse_mixes(std::string_view text) {
-    const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    // A file nested too deep or too big is damaged, found before it is built.
+    const std::optional<Json> parsed = parse_limited_json(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const Json& json = *parsed;
     MixesDocument document;
     if (json.contains("mixes")) {
         if (!json["mixes"].is_array()) return std::nullopt;

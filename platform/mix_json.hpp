@@ -20,8 +20,9 @@ struct MixesDocument {
 // fields of every mix first, then those a newer version added.
 std::string mixes_text(const std::vector<Mix>& mixes, std::string_view kept);
 
-// The mixes of a file's text; nothing when it is not JSON, or not the shape
-// of a mixes file (a mix without a name, a count that is not a number...).
+// The mixes of a file's text; nothing when it is not JSON, past the limits of
+// parse_limited_json, or not the shape of a mixes file (a mix without a name,
+// a count that is not a number...).
 std::optional<MixesDocument> parse_mixes(std::string_view text);
 
 }  // namespace tovimo

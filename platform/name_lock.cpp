@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/output_folder.hpp"
 #include "platform/runtime_folder.hpp"
+#include "platform/system_cause.hpp"
 
 namespace tovimo {
 
@@ -52,27 +54,43 @@ int open_lock(const std::string& path) {
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
             return fd;
+        const int error = fd >= 0 ? EPERM : errno;
         if (fd >= 0) ::close(fd);
-        if (::unlink(path.c_str()) != 0 && ::rmdir(path.c_str()) != 0) return -1;
+        if (::unlink(path.c_str()) != 0 && ::rmdir(path.c_str()) != 0) {
+            errno = error;  // why it could not be opened, not why it could not go
+            return -1;
+        }
     }
     return -1;
 }
 
 }  // namespace
 
+std::string lock_unavailable(std::string_view why) {
+    // The home folder as "~": the line has to fit the status box.
+    const std::string home = home_folder().string();
+    const bool in_home =
+        home.size() > 1 && why.starts_with(home) && why.substr(home.size()).starts_with("/");
+    std::string line = "无法给保存加锁（";
+    if (in_home) line += "~";
+    line += in_home ? why.substr(home.size()) : why;
+    line += "）：请确认这个文件夹属于你本人、磁盘未满，然后再点一次";
+    return line;
+}
+
 Status NameLock::hold(const std::string& file) {
     release();
-    const std::string runtime = user_runtime_folder();
-    // No folder of the user's own (every candidate taken by someone else):
-    // the save goes unlocked rather than not at all.
-    if (runtime.empty()) return Status::success();
-    const std::string path = runtime + "/" + lock_name(folder_of(file));
+    std::string why;
+    const std::string state = user_state_folder(&why);
+    // Unlocked, two generations of a name could mix their files: no save.
+    if (state.empty()) return Status::failure(lock_unavailable(why));
+    const std::string path = state + "/" + lock_name(folder_of(file));
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait_;
     for (;;) {
         const int fd = open_lock(path);
-        if (fd < 0) return Status::success();
+        if (fd < 0) return Status::failure(lock_unavailable(path + "：" + errno_cause(errno)));
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // The holder before removes the file as it lets go: held is only
             // the file that still stands at the name.
@@ -90,8 +108,8 @@ Status NameLock::hold(const std::string& file) {
         const int error = errno;
         ::close(fd);
         if (error == EINTR) continue;
-        // A file system without locks: nothing to hold.
-        if (error != EWOULDBLOCK) return Status::success();
+        if (error != EWOULDBLOCK)
+            return Status::failure(lock_unavailable(path + "：" + errno_cause(error)));
         if (Clock::now() >= deadline) return Status::failure(std::string(kNameLockBusy));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

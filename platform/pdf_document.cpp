@@ -157,7 +157,9 @@ Status check_pdf(std::string_view bytes, std::size_t pages) {
 
 Status PdfDocument::save_pdf(std::string_view path_stem, const std::vector<PrintedPage>& pages,
                              const BeforeReplacing& before_replacing) {
-    const std::string shown = utf8_text(pdf_file(path_stem));
+    const std::string real = utf8_text(pdf_file(path_stem));
+    // As every line of the status box names files: "C:/数学题/...".
+    const std::string shown = pdf_file_text(path_stem);
     auto failed_because = [&](const std::string& cause) {
         return Status::failure("无法保存 " + shown + "：" + cause, shown);
     };
@@ -170,7 +172,7 @@ Status PdfDocument::save_pdf(std::string_view path_stem, const std::vector<Print
     if (auto s = render_pdf(pages, *fonts_, bytes); !s) return failed_because(s.message());
 
     AtomicFile file;
-    if (auto s = file.begin(shown); !s) return failed_because(s.message());
+    if (auto s = file.begin(real); !s) return failed_because(s.message());
     {
         errno = 0;
         std::unique_ptr<FILE, decltype(&std::fclose)> out(

@@ -1,5 +1,7 @@
 #include "platform/runtime_folder.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -46,6 +48,29 @@ std::string temporary_folder() {
 
 }  // namespace
 
+std::string parts_folder(std::size_t bytes) {
+    const std::string memory = memory_runtime_folder(bytes);
+    std::string folder;
+    if (!memory.empty()) {
+        folder = memory + "/tovimo-parts";
+    } else {
+        const std::string state = user_state_folder();
+        if (state.empty()) return {};
+        folder = state + "/parts";
+    }
+    if (!own_folder(folder, nullptr)) return {};
+    // The writer names a part only for the moment between making and
+    // unlinking it: a name still here is a killed save's.
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    return folder;
+}
+
 bool private_folder(const std::string& folder, std::string* why) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
@@ -83,6 +108,35 @@ std::string user_runtime_folder(std::string* why) {
     const std::string cache = home + "/.cache";
     ::mkdir(cache.c_str(), 0700);
     const std::string own = cache + "/tovimo";
+    if (own_folder(own, why)) return own;
+    return {};
+}
+
+std::string user_state_folder(std::string* why) {
+    std::string base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') {
+        base = state;
+    } else {
+        const std::string home = home_folder().string();
+        if (home.empty() || home == "/") {
+            say(why, "找不到本用户的主文件夹");
+            return {};
+        }
+        base = home + "/.local/state";
+    }
+    const std::string own = base + "/tovimo";
+    // Usually there already: one look.
+    if (private_folder(own, why)) return own;
+    // The parents the program makes are the user's alone as well.
+    for (std::size_t slash = base.find('/', 1);; slash = base.find('/', slash + 1)) {
+        const std::string parent = base.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
+            say(why, parent + "：" + errno_cause(errno));
+            return {};
+        }
+        if (slash == std::string::npos) break;
+    }
     if (own_folder(own, why)) return own;
     return {};
 }

@@ -61,9 +61,11 @@ int open_lock(const std::string& path) {
 
 SingleInstance::SingleInstance(const QString& name) {
     std::string why;
-    const std::string folder = user_runtime_folder(&why);
+    // The state folder, not the session's runtime folder: a start from a
+    // terminal without XDG_RUNTIME_DIR finds the same lock as the desktop's.
+    const std::string folder = user_state_folder(&why);
     if (folder.empty()) {
-        say("没有只属于本用户的运行文件夹（" + why + "），这次不检查是否已在运行");
+        say("没有只属于本用户的状态文件夹（" + why + "），这次不检查是否已在运行");
         return;
     }
     const QString base = QString::fromLocal8Bit(folder) + QLatin1Char('/') + name;

@@ -8,10 +8,11 @@
 namespace tovimo {
 
 // One running copy of a windowed program per user. The first start holds an
-// exclusive lock (flock) on a lock file in the user's own runtime folder
-// (user_runtime_folder(): 0700, the user's alone) and listens on a local
-// socket beside it; a later start finds the lock held, knocks on that socket
-// and ends. Each user has a runtime folder of their own, so other users on the
+// exclusive lock (flock) on a lock file in the user's own state folder
+// (user_state_folder(): 0700, the user's alone, the same whether or not the
+// session sets XDG_RUNTIME_DIR) and listens on a local socket beside it; a
+// later start finds the lock held, knocks on that socket and ends. Each user
+// has a state folder of their own, so other users on the
 // machine run their own copy. The system lets go of the lock however a copy
 // ends, so a lock file left by a crash is simply taken, and the socket with
 // it. What the file holds does not matter; what is not a regular file (a

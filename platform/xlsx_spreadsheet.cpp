@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.hpp"
+#include "platform/ended_generations.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/system_cause.hpp"
 #include "platform/xlsx_package_check.hpp"
@@ -516,6 +517,33 @@ Status XlsxSpreadsheet::put_back(std::string_view file) {
 
 Status XlsxSpreadsheet::drop_aside(std::string_view file) {
     return remove_aside(utf8_text(real_path(file)), file);
+}
+
+Status XlsxSpreadsheet::settle(const std::vector<std::string>& files,
+                               std::vector<std::string>& back) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) paths.push_back(utf8_text(real_path(file)));
+    std::vector<std::size_t> came_back;
+    settle_ended_swap(paths, came_back);
+    for (const std::size_t i : came_back) back.push_back(files[i]);
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::stage(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) paths.push_back(utf8_text(real_path(file)));
+    begin_staging(paths);
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::place(std::string_view file, bool& placed) {
+    return place_staged(utf8_text(real_path(file)), file, placed);
+}
+
+void XlsxSpreadsheet::unstage() { end_staging(); }
+
+std::vector<std::string> XlsxSpreadsheet::settle_ended_generations() {
+    return tovimo::settle_ended_generations();
 }
 
 }  // namespace tovimo

@@ -98,8 +98,8 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     // Writes <real path of the stem>.xlsx as an AtomicFile: an earlier file is
     // either replaced whole or left exactly as it was, and an interrupted save
     // leaves nothing behind. The package is read back and checked whole
-    // before it replaces anything. libxlsxwriter keeps its temporary files in
-    // the workbook's folder, on the disk the workbook goes to.
+    // before it replaces anything (while the name is staged, it waits under
+    // its staged name).
     Status save_as(std::string_view path_stem, const BeforeReplacing& before_replacing) override;
     Status close_workbook() override;
     Status quit() override;
@@ -110,6 +110,11 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status set_aside(std::string_view file, bool& there) override;
     Status put_back(std::string_view file) override;
     Status drop_aside(std::string_view file) override;
+    Status settle(const std::vector<std::string>& files, std::vector<std::string>& back) override;
+    Status stage(const std::vector<std::string>& files) override;
+    Status place(std::string_view file, bool& placed) override;
+    void unstage() override;
+    std::vector<std::string> settle_ended_generations() override;
 
     // The open workbook, for inspection; nullptr when none is open.
     const XlsxWorkbook* workbook() const { return workbook_ ? &*workbook_ : nullptr; }

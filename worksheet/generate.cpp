@@ -249,24 +249,29 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     // The workbook, and the key and PDFs whether new ones are written or old
     // ones, which belong to other problems, have to go.
     const bool with_pdf = pdfs.wanted();
+    const std::string key_file = workbook_file_name(key_stem);
     GenerationFiles files(spreadsheet, {{workbook_file_name(stem), true},
-                                        {workbook_file_name(key_stem), with_key},
+                                        {key_file, with_key},
                                         {pdf_file_text(stem), with_pdf},
                                         {pdf_file_text(key_stem), with_pdf && with_key}});
-    if (auto s = files.set_aside(); !s) return fail(s);
-    if (auto s = spreadsheet.save_as(stem, {}); !s) {
-        const Status back = files.put_back();
-        fail(s);
-        if (!back) context.t1.append(fitted("\n" + back.message(), back));
-        return Generated::kNothing;
-    }
-    const Status dropped = files.workbook_placed();
-    // The workbook stands: what the instance does now cannot undo that.
+    if (auto s = files.prepare(); !s) return fail(s);
+    // Every new file is written whole aside before any earlier one moves.
+    if (auto s = spreadsheet.save_as(stem, {}); !s) return fail(s);
     (void)spreadsheet.close_workbook();
     (void)spreadsheet.quit();
+    pdfs.write();
+    Status key_saved = Status::success();
+    if (with_key) key_saved = write_answer_workbook(spreadsheet, recipe, keys, key_stem);
+    if (auto s = files.swap(); !s) return fail(s);
+    // A key written whole that could not take its name is missing, said once.
+    bool left_said = false;
+    if (key_saved && with_key && !files.placed(key_file)) {
+        key_saved = files.left_over() ? Status::failure("答案文件没能放到原处，请再点一次")
+                                      : files.left_over();
+        left_said = !files.left_over();
+    }
 
     state.readyfor_print = stem;
-    pdfs.write();
     state.print_sheets = pdfs.take_sheets();
     state.save_failure.clear();
     std::string lines = confirmation_line(stem);
@@ -274,8 +279,8 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     Generated generated = Generated::kWorkbook;
     bool key_noted = false;
     if (with_key) {
-        if (auto s = write_answer_workbook(spreadsheet, recipe, keys, key_stem); !s) {
-            lines += fitted(answer_key_failure_line(s.message()), s);
+        if (!key_saved) {
+            lines += fitted(answer_key_failure_line(key_saved.message()), key_saved);
             generated = Generated::kWorkbookWithoutItsKey;
         } else {
             const std::string note = pdfs.note_beside_key();
@@ -290,8 +295,8 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     state.saved_lines = lines;
     context.t1.append(lines);
     // An old file that could not go is left only under its hidden name.
-    if (!dropped) {
-        context.t1.append(fitted("\n" + dropped.message(), dropped));
+    if (const Status& left = files.left_over(); !left && !left_said) {
+        context.t1.append(fitted("\n" + left.message(), left));
         generated = Generated::kWorkbookWithoutItsKey;
     }
     return generated;

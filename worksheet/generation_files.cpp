@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "worksheet/text_fit.hpp"
+
 namespace tovimo {
 
 std::string file_part(std::string_view file) {
@@ -17,14 +19,26 @@ GenerationFiles::GenerationFiles(SpreadsheetAutomation& files, std::vector<Gener
     : files_(files), list_(std::move(list)) {}
 
 GenerationFiles::~GenerationFiles() {
-    if (!placed_) (void)put_back();
+    if (!swapped_) (void)put_back();
+    if (staged_) files_.unstage();
 }
 
-Status GenerationFiles::set_aside() {
-    // All are checked first, so a file that is in the way usually changes nothing at all.
+Status GenerationFiles::prepare() {
+    std::vector<std::string> names;
+    for (const GenerationFile& file : list_) names.push_back(file.name);
+    // What a generation ended by KILL or a power cut left comes back first.
+    std::vector<std::string> back;
+    if (auto s = files_.settle(names, back); !s) return s;
+    // All are checked first, so a file that is in the way changes nothing at all.
     for (const GenerationFile& file : list_) {
         if (auto s = files_.check_replaceable(file.name); !s) return s;
     }
+    if (auto s = files_.stage(names); !s) return s;
+    staged_ = true;
+    return Status::success();
+}
+
+Status GenerationFiles::swap() {
     // One can still become busy after its check: the rename aside is the last word.
     for (const GenerationFile& file : list_) {
         bool there = false;
@@ -34,7 +48,41 @@ Status GenerationFiles::set_aside() {
         }
         if (there) aside_.push_back(file.name);
     }
+    bool placed = false;
+    if (auto s = files_.place(list_.front().name, placed); !s || !placed) {
+        (void)put_back();
+        // Staged whole and then gone (another program removed it): nothing changed.
+        const std::string& name = list_.front().name;
+        return s ? Status::failure(file_part(name) + " 写好后不见了，原来的文件没有动：请再点一次",
+                                   file_part(name))
+                 : s;
+    }
+    swapped_ = true;
+    placed_.push_back(list_.front().name);
+    for (std::size_t i = 1; i < list_.size(); ++i) {
+        if (auto s = files_.place(list_[i].name, placed); !s) {
+            if (left_over_) left_over_ = s;
+        } else if (placed) {
+            placed_.push_back(list_[i].name);
+        }
+    }
+    // The workbook's earlier file goes last: until then the others are known
+    // to belong to the same swap.
+    while (!aside_.empty()) {
+        const std::string name = std::move(aside_.back());
+        aside_.pop_back();
+        if (auto s = files_.drop_aside(name); !s && left_over_) left_over_ = s;
+    }
+    files_.unstage();
+    staged_ = false;
     return Status::success();
+}
+
+bool GenerationFiles::placed(std::string_view name) const {
+    for (const std::string& placed : placed_) {
+        if (placed == name) return true;
+    }
+    return false;
 }
 
 Status GenerationFiles::put_back() {
@@ -48,18 +96,12 @@ Status GenerationFiles::put_back() {
     return first;
 }
 
-Status GenerationFiles::workbook_placed() {
-    placed_ = true;
-    return drop();
-}
-
-Status GenerationFiles::drop() {
-    Status first = Status::success();
-    for (const std::string& name : aside_) {
-        if (auto s = files_.drop_aside(name); !s && first) first = s;
-    }
-    aside_.clear();
-    return first;
+std::string files_back_line(const std::vector<std::string>& files) {
+    if (files.empty()) return "";
+    // One line of the box: the first file, and how many came back with it.
+    std::string line = "上次生成没有做完，原来的文件已放回原处：" + files.front();
+    if (files.size() > 1) line += " 等 " + std::to_string(files.size()) + " 个文件";
+    return fit_line(line, files.front());
 }
 
 std::string busy_file_reason(std::string_view file) {
@@ -68,6 +110,10 @@ std::string busy_file_reason(std::string_view file) {
 
 std::string read_only_file_reason(std::string_view file) {
     return file_part(file) + " 是只读文件，不能替换：请去掉它的只读属性后再点一次";
+}
+
+std::string not_yours_file_reason(std::string_view file) {
+    return file_part(file) + " 不允许你修改（它属于别的用户），不能替换：请移走它后再点一次";
 }
 
 std::string foreign_file_reason(std::string_view file, std::string_view what) {

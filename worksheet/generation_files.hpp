@@ -24,18 +24,19 @@ std::string workbook_file_name(std::string_view path_stem);
 // PDFs), changed all together or not at all.
 //
 //     GenerationFiles files(spreadsheet, list);
-//     if (auto s = files.set_aside(); !s) return s;   // nothing has changed
-//     if (auto s = save the workbook; !s) { files.put_back(); return s; }
-//     files.workbook_placed();                        // the old ones are gone
-//     ... write the other files; one that fails is simply missing ...
+//     if (auto s = files.prepare(); !s) return s;  // nothing has changed
+//     ... save the workbook, its key, the PDFs: each waits under its staged name ...
+//     if (auto s = files.swap(); !s) return s;     // nothing has changed
+//     // the new files stand; the earlier ones are gone (files.left_over())
 //
-// Every old file is checked before any of them changes; then each is set
-// aside under a hidden name beside it. Until the workbook is in place they
-// can all come back; once it is, they go for good, so a key beside a workbook
-// is that workbook's key or there is none. Whatever way the generation ends
-// before that, the destructor puts them back. An old file that an ended
-// generation left aside comes back at the next generation of its name, or
-// goes when that one's workbook stands.
+// Every earlier file is checked before anything is written. Each new file is
+// written whole and checked aside; only then are the earlier files set aside
+// and the new ones put in their place, the workbook first, so the earlier
+// files are out of sight for a few renames only. Once the workbook stands the
+// earlier files go, also those with no new file (a key beside a workbook is
+// that workbook's key or there is none). Whatever way the generation ends
+// before that, the destructor puts them back and removes the staged files.
+// What an ended generation of the name left is settled by prepare().
 class GenerationFiles {
   public:
     GenerationFiles(SpreadsheetAutomation& files, std::vector<GenerationFile> list);
@@ -43,28 +44,37 @@ class GenerationFiles {
     GenerationFiles& operator=(const GenerationFiles&) = delete;
     ~GenerationFiles();
 
-    // Checks every file, then sets each old one aside. On a failure nothing
-    // has changed (what was set aside is back) and the status names the file
-    // and says what to do.
-    Status set_aside();
-    // Every file set aside comes back to its name: the workbook was not
-    // placed. A failure names a file that stays under its hidden name.
-    Status put_back();
-    // The new workbook stands: the old files are not coming back, and go at
-    // once, so that a generation ended now leaves none of them. A failure
-    // names one left over under its hidden name.
-    Status workbook_placed();
+    // Settles what an ended generation left, checks every file and stages
+    // them all. On a failure the status names the file and says what to do.
+    Status prepare();
+    // Sets the earlier files aside, puts the staged ones in place, then lets
+    // the earlier ones go. A failure before the workbook stands changes
+    // nothing (what was set aside is back); a failure after it is kept in
+    // left_over().
+    Status swap();
+    // Whether the new file of this name took its place.
+    bool placed(std::string_view name) const;
+    // An earlier file that could not go, or a new one that could not take
+    // its place once the workbook stood; success otherwise.
+    const Status& left_over() const { return left_over_; }
 
     const std::vector<GenerationFile>& list() const { return list_; }
 
   private:
-    Status drop();
+    Status put_back();
 
     SpreadsheetAutomation& files_;
     std::vector<GenerationFile> list_;
-    std::vector<std::string> aside_;  // names whose old file is aside, in order
-    bool placed_ = false;
+    std::vector<std::string> aside_;   // names whose old file is aside, in order
+    std::vector<std::string> placed_;  // names whose new file stands
+    bool staged_ = false;
+    bool swapped_ = false;
+    Status left_over_ = Status::success();
 };
+
+// The line t1 gives at start-up for the files whose earlier content came back
+// from a generation ended midway; "" for none.
+std::string files_back_line(const std::vector<std::string>& files);
 
 // The lines t1 gives when a file of the generation cannot be replaced or
 // removed: which file, why, and what to do, on one line. `file` is the name
@@ -73,6 +83,8 @@ class GenerationFiles {
 std::string file_part(std::string_view file);
 std::string busy_file_reason(std::string_view file);
 std::string read_only_file_reason(std::string_view file);
+// A file the user may not write (another user's).
+std::string not_yours_file_reason(std::string_view file);
 // `what`: "链接", "文件夹" or "特殊文件".
 std::string foreign_file_reason(std::string_view file, std::string_view what);
 

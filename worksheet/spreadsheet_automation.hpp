@@ -93,11 +93,36 @@ class SpreadsheetAutomation {
         (void)file;
         return Status::success();
     }
-    // Removes the file set aside.
+    // Removes the file set aside (it goes where earlier files go).
     virtual Status drop_aside(std::string_view file) {
         (void)file;
         return Status::success();
     }
+    // Settles what an ended generation of these files (the workbook first)
+    // left hidden; `back` gets the files whose earlier content came back.
+    virtual Status settle(const std::vector<std::string>& files, std::vector<std::string>& back) {
+        (void)files;
+        (void)back;
+        return Status::success();
+    }
+    // From now until unstage(), a new file saved under one of these names (the
+    // workbook first), whether workbook or PDF, waits whole and checked under a
+    // hidden name beside it, until place() gives it its name.
+    virtual Status stage(const std::vector<std::string>& files) {
+        (void)files;
+        return Status::success();
+    }
+    // Gives the staged file its name; `placed` says whether one was staged.
+    virtual Status place(std::string_view file, bool& placed) {
+        (void)file;
+        placed = true;
+        return Status::success();
+    }
+    // Staged files not placed are removed.
+    virtual void unstage() {}
+    // Start-up: settles every generation of the output folder ended midway
+    // (KILL, a power cut); returns the files whose earlier content came back.
+    virtual std::vector<std::string> settle_ended_generations() { return {}; }
 };
 
 }  // namespace tovimo

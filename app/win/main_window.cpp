@@ -1,4 +1,5 @@
 #include "app/win/main_window.hpp"
+#include "worksheet/generation_files.hpp"
 
 #include <commctrl.h>
 
@@ -625,6 +626,9 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
         notice = folder_blocked_notice(shown_output_folder(), output_folder_is_link());
     // A mixes file that could not be read is said once, here.
     if (!mixes.notice.empty()) notice += (notice.empty() ? "" : "\n") + mixes.notice;
+    // The files a generation ended midway had hidden are back: said here too.
+    const std::string back = files_back_line(collaborators.spreadsheet.settle_ended_generations());
+    if (!back.empty()) notice += (notice.empty() ? "" : "\n") + back;
     if (!notice.empty()) window.show_status(notice);
     return window.run();
 }

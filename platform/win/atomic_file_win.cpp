@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -87,32 +89,20 @@ std::wstring temporary_name(const std::wstring& folder, unsigned attempt) {
     return folder + name;
 }
 
-// Whether a process of this id runs; an id that is not a number or whose
-// process is gone says no.
-bool process_running(DWORD id) {
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    ::CloseHandle(process);
-    return running;
-}
-
 // Removes the temporary files of our own saves that a process ended from
-// outside (TerminateProcess, a power cut) left in the folder: those whose
-// process, named in them, is gone. Another program's, or a running save's,
-// stay.
+// outside (TerminateProcess, a power cut) left in the folder: those no living
+// save holds open. A running save's holds its file, whatever its process's
+// id, so it does not open for exclusive access and stays.
 void remove_stale_temporaries(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((folder + L"\\~tovimo-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-        const std::wstring name = found.cFileName;
-        wchar_t* end = nullptr;
-        const unsigned long id = std::wcstoul(name.c_str() + 8, &end, 16);  // after "~tovimo-"
-        if (end == name.c_str() + 8 || *end != L'-') continue;
-        if (id == ::GetCurrentProcessId() || process_running(static_cast<DWORD>(id))) continue;
-        ::DeleteFileW((folder + L"\\" + name).c_str());
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        const HANDLE stale = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (stale != INVALID_HANDLE_VALUE) ::CloseHandle(stale);  // and it is gone
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -121,16 +111,46 @@ bool busy(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+bool regular_file_at(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// The files whose commits go to their staged names.
+std::mutex g_staging_mutex;
+std::vector<std::string> g_staging;
+
+std::string committed_name(const std::string& target) {
+    const std::lock_guard lock(g_staging_mutex);
+    for (const std::string& path : g_staging) {
+        if (path == target) return staged_path(target);
+    }
+    return target;
+}
+
 }  // namespace
 
-// Nothing to watch here: Windows ends a process without signals to handle.
-struct AtomicFile::Cleanup {};
+// Windows ends a process without signals to handle. The temporary file is
+// held open by its save (sharing everything, so that the writer, the move and
+// a reader work on it), and the system lets go of it however the process
+// ends: a temporary nobody holds is stale.
+struct AtomicFile::Cleanup {
+    HANDLE held = INVALID_HANDLE_VALUE;
+    Cleanup() = default;
+    Cleanup(const Cleanup&) = delete;
+    Cleanup& operator=(const Cleanup&) = delete;
+    ~Cleanup() {
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    }
+};
 
 AtomicFile::AtomicFile(Way way) : way_(way) {}
 
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
+    cleanup_.reset();
     if (!temporary_.empty()) ::DeleteFileW(windows_path(temporary_).c_str());
     temporary_.clear();
     content_path_.clear();
@@ -147,12 +167,14 @@ Status AtomicFile::begin(const std::string& target) {
     DWORD error = ERROR_FILE_EXISTS;
     for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
         temporary = temporary_name(folder, attempt);
-        const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(
+            temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
         } else {
-            ::CloseHandle(file);
+            cleanup_ = std::make_unique<Cleanup>();
+            cleanup_->held = file;
             error = ERROR_SUCCESS;
         }
     }
@@ -188,12 +210,13 @@ Status AtomicFile::commit() {
     if (!flushed) return failed("写入磁盘失败", flush_error);
 
     if (read_only_file(windows_path(target_))) return Status::failure(std::string(kReadOnly));
-    if (!::MoveFileExW(temporary.c_str(), windows_path(target_).c_str(),
+    if (!::MoveFileExW(temporary.c_str(), windows_path(committed_name(target_)).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return failed("无法替换为新文件", ::GetLastError());
     }
     temporary_.clear();  // it is the target now
     content_path_.clear();
+    cleanup_.reset();  // a held target would stay busy for others
     return Status::success();
 }
 
@@ -299,7 +322,74 @@ Status move_back(const std::string& path, std::string_view shown) {
 }
 
 Status remove_aside(const std::string& path, std::string_view shown) {
-    if (!::DeleteFileW(windows_path(aside_path(path)).c_str())) {
+    return drop_earlier(aside_path(path), shown);
+}
+
+std::string staged_path(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".~new~" + path;
+    return path.substr(0, slash + 1) + ".~new~" + path.substr(slash + 1);
+}
+
+// Windows ends a process without signals to handle: the next generation or
+// start settles a swap ended midway.
+void begin_staging(const std::vector<std::string>& paths) {
+    end_staging();
+    const std::lock_guard lock(g_staging_mutex);
+    g_staging = paths;
+}
+
+Status place_staged(const std::string& path, std::string_view shown, bool& placed) {
+    placed = false;
+    const std::wstring staged = windows_path(staged_path(path));
+    if (!regular_file_at(staged)) return Status::success();
+    if (!::MoveFileExW(staged.c_str(), windows_path(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        if (busy(error)) return Status::failure(busy_file_reason(shown), file_part(shown));
+        return Status::failure("无法替换 " + std::string(shown) + "：" + win::system_message(error),
+                               std::string(shown));
+    }
+    placed = true;
+    return Status::success();
+}
+
+void end_staging() {
+    std::vector<std::string> paths;
+    {
+        const std::lock_guard lock(g_staging_mutex);
+        paths.swap(g_staging);
+    }
+    for (const std::string& path : paths) ::DeleteFileW(windows_path(staged_path(path)).c_str());
+}
+
+// The rule of atomic_file.hpp: the swap stands once the workbook has left its staged name.
+void settle_ended_swap(const std::vector<std::string>& paths, std::vector<std::size_t>& back) {
+    if (paths.empty()) return;
+    const bool stands = !regular_file_at(windows_path(staged_path(paths[0]))) &&
+                        regular_file_at(windows_path(paths[0]));
+    for (const std::string& path : paths) {
+        const std::wstring staged = windows_path(staged_path(path));
+        if (!regular_file_at(staged)) continue;
+        if (stands) {
+            ::MoveFileExW(staged.c_str(), windows_path(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+        } else {
+            ::DeleteFileW(staged.c_str());
+        }
+    }
+    for (std::size_t i = paths.size(); i-- > 0;) {
+        const std::string aside = aside_path(paths[i]);
+        if (!regular_file_at(windows_path(aside))) continue;
+        if (stands || regular_file_at(windows_path(paths[i]))) {
+            (void)drop_earlier(aside, aside);
+        } else if (::MoveFileExW(windows_path(aside).c_str(), windows_path(paths[i]).c_str(), 0)) {
+            back.push_back(i);
+        }
+    }
+}
+
+Status drop_earlier(const std::string& path, std::string_view shown) {
+    if (!::DeleteFileW(windows_path(path).c_str())) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return Status::success();
         return Status::failure("无法删除旧文件 " + std::string(shown) + "：" +

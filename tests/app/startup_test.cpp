@@ -116,6 +116,7 @@ class StartupTest : public QObject {
     void a_deleted_working_folder_never_crashes_data();
     void a_deleted_working_folder_never_crashes();
     void saved_mixes_are_read_and_a_damaged_file_is_said_once();
+    void files_a_killed_generation_hid_come_back_at_start();
 
   private:
     std::unique_ptr<MainWindow> build(ProgramState& state) {
@@ -151,6 +152,19 @@ void StartupTest::init() {
     const QString run = folder_of("run", *scratch_);
     QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    // The user's state folder, where the running copy keeps its lock and socket.
+    const QString state = folder_of("state", *scratch_);
+    QFile::setPermissions(state, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+}
+
+// The program's own state folder, made as the program makes it.
+QString lock_folder() {
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) +
+                           QStringLiteral("/tovimo");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
 }
 
 void StartupTest::cleanup() {
@@ -367,6 +381,31 @@ void StartupTest::saved_mixes_are_read_and_a_damaged_file_is_said_once() {
     qunsetenv("XDG_CONFIG_HOME");
 }
 
+// A generation ended by KILL before its workbook stood left the earlier
+// workbook and key hidden and its new workbook staged: the start puts them
+// back, removes the staged one and says so in one line of the status box.
+void StartupTest::files_a_killed_generation_hid_come_back_at_start() {
+    const QString folder = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/数学题");
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* name : {".~10以内加法100题.xlsx", ".~10以内加法100题答案.xlsx",
+                             ".~new~10以内加法100题.xlsx"}) {
+        QFile file(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ProgramState state;
+    auto window = build(state);
+    const QString t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))->toPlainText();
+    QVERIFY2(t1.startsWith(QStringLiteral("上次生成没有做完，原来的文件已放回原处：")), qPrintable(t1));
+    QVERIFY2(t1.endsWith(QStringLiteral(" 等 2 个文件")), qPrintable(t1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{QStringLiteral("10以内加法100题.xlsx"),
+                          QStringLiteral("10以内加法100题答案.xlsx")}));
+    QFile workbook(folder + QStringLiteral("/10以内加法100题.xlsx"));
+    QVERIFY(workbook.open(QIODevice::ReadOnly));
+    QCOMPARE(workbook.readAll(), QByteArray(".~10以内加法100题.xlsx"));
+}
+
 // The first copy is this test's window, minimised; the program started again
 // knocks, the window comes back restored and active, and the second start ends
 // having made nothing (not even the output folder). It gives up knocking after
@@ -404,10 +443,10 @@ void StartupTest::start_after_a_crash_runs_data() {
 
 // A copy that was killed leaves its lock file and socket; the next start takes
 // them over and runs, and a start after that knocks on it. Another user has a
-// runtime folder of their own and runs their own copy meanwhile.
+// state folder of their own and runs their own copy meanwhile.
 void StartupTest::start_after_a_crash_runs() {
     QFETCH(bool, other_user);
-    const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    const QString run = lock_folder();
     QProcess crashed;
     start_program(crashed);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 30000);
@@ -416,17 +455,16 @@ void StartupTest::start_after_a_crash_runs() {
         QVERIFY(crashed.waitForFinished(30000));
         QVERIFY(QFile::exists(run + QStringLiteral("/tovimo.lock")));
     } else {
-        const QString other = folder_of("run-other", *scratch_);
+        const QString other = folder_of("state-other", *scratch_);
         QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(other));
     }
 
     QProcess next;
     start_program(next);
     // Running once it answers on its socket (a crashed copy's socket file
     // answers no one); not ended meanwhile.
-    const QString socket =
-        QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/tovimo.socket");
+    const QString socket = lock_folder() + QStringLiteral("/tovimo.socket");
     QVERIFY(next.waitForStarted(30000));
     QTRY_VERIFY_WITH_TIMEOUT(next.state() != QProcess::Running || answers(socket), 30000);
     QVERIFY2(next.state() == QProcess::Running, "the next start ended instead of running");
@@ -462,7 +500,7 @@ void StartupTest::a_lock_file_never_stops_start_up_data() {
 void StartupTest::a_lock_file_never_stops_start_up() {
     QFETCH(QString, lock);
     QFETCH(bool, aside);
-    const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    const QString run = lock_folder();
     const QString path = run + QStringLiteral("/tovimo.lock");
     const QString users_file = scratch_->filePath(QStringLiteral("notes.txt"));
     const QByteArray users_text = "a user's own notes";
@@ -507,24 +545,21 @@ void StartupTest::a_lock_file_never_stops_start_up() {
     QCOMPARE(notes.readAll(), users_text);
 }
 
-// Without XDG_RUNTIME_DIR the running copy keeps its lock in a folder of the
-// user's own under the temporary folder: made 0700, owned by the user. An
-// empty lock in the shared temporary folder itself, where another user may
-// put one, is not looked at.
+// One window, whether a start has XDG_RUNTIME_DIR (a desktop session) or not
+// (a terminal): the lock is in the user's state folder, made 0700 and owned
+// by the user. A lock in the session's runtime folder is not looked at.
 void StartupTest::without_a_session_runtime_folder_the_folder_is_the_users_own() {
-    const QString shared = folder_of("shared-tmp", *scratch_);
-    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
-    QFile stray(shared + QStringLiteral("/tovimo.lock"));
+    const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    QFile stray(run + QStringLiteral("/tovimo.lock"));
     QVERIFY(stray.open(QIODevice::WriteOnly));
     stray.close();
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    environment.insert(QStringLiteral("TMPDIR"), shared);
     program.setProcessEnvironment(environment);
     start_program(program);
-    const QString own = shared + QStringLiteral("/tovimo-") + QString::number(::geteuid());
+    const QString own = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + QStringLiteral("/tovimo");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own + QStringLiteral("/tovimo.socket")), 30000);
     QCOMPARE(program.state(), QProcess::Running);
     struct stat st {};
@@ -532,6 +567,13 @@ void StartupTest::without_a_session_runtime_folder_the_folder_is_the_users_own()
     QVERIFY(S_ISDIR(st.st_mode));
     QCOMPARE(st.st_mode & 0777, 0700u);
     QCOMPARE(st.st_uid, ::geteuid());
+
+    // A start from the desktop, with the runtime folder set, knocks and ends.
+    QProcess second;
+    start_program(second);
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(30000));
 }
@@ -571,7 +613,7 @@ void StartupTest::a_deleted_working_folder_never_crashes() {
     QVERIFY(program.waitForStarted());
     const QString folder = home + QStringLiteral("/数学题");
     if (window && home_set) {
-        const QString run = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+        const QString run = lock_folder();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run + QStringLiteral("/tovimo.socket")), 30000);
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(QFileInfo(folder).isDir());

@@ -307,7 +307,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"C1Control",
                               "a\xC2\x85"
                               "b",
-                              "名称不能含控制字符"}),
+                              "名称不能含控制字符"},
+                      NameRow{"RightToLeftOverride", "复习\u202E", "名称不能含文字方向控制符"},
+                      NameRow{"LeftToRightEmbedding", "\u202A复习", "名称不能含文字方向控制符"},
+                      NameRow{"RightToLeftIsolate", "复\u2067习", "名称不能含文字方向控制符"},
+                      NameRow{"PopDirectionalIsolate", "复习\u2069", "名称不能含文字方向控制符"},
+                      // A look-alike twin of "周测" would pass the duplicate check.
+                      NameRow{"ZeroWidthSpaceTwin", "周\u200B测", "名称不能含看不见的字符"},
+                      NameRow{"ZeroWidthJoiner", "周测\u200D", "名称不能含看不见的字符"},
+                      NameRow{"WordJoiner", "\u2060周测", "名称不能含看不见的字符"},
+                      NameRow{"ByteOrderMark", "\uFEFF周测", "名称不能含看不见的字符"},
+                      NameRow{"LeadingNoBreakSpace", "\u00A0复习", "名称前后不能有空格"},
+                      NameRow{"TrailingNoBreakSpace", "复习\u00A0", "名称前后不能有空格"},
+                      NameRow{"LeadingIdeographicSpace", "\u3000复习", "名称前后不能有空格"},
+                      NameRow{"TrailingIdeographicSpace", "复习\u3000", "名称前后不能有空格"},
+                      NameRow{"IdeographicSpaceInside", "第三周\u3000复习", ""},
+                      NameRow{"Dot", ".", "名称不能以点开头"},
+                      NameRow{"TwoDots", "..", "名称不能以点开头"},
+                      NameRow{"LeadingDot", ".复习", "名称不能以点开头"},
+                      NameRow{"DotInside", "复习.2", ""}),
     [](const auto& info) { return std::string(info.param.row); });
 
 // A name every page can show: a character beyond U+FFFF never, one of the

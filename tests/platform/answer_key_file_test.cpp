@@ -197,68 +197,7 @@ TEST_F(AnswerKeyFileTest, ALinkAtTheKeysNameIsLeftAlone) {
     EXPECT_EQ(snapshot(home_), before);
 }
 
-// ---------------------------------------------------------------- interrupted
-
-struct EndingRow {
-    const char* name;
-    int signal;
-};
-void PrintTo(const EndingRow& r, std::ostream* os) { *os << r.name; }
-
-class InterruptedKeyTest : public TempHome, public ::testing::WithParamInterface<EndingRow> {};
-
-// A generation ended by a signal after its new workbook is in place and
-// before its key is: the key of the earlier problems is gone already, so no
-// key stands beside the new workbook rather than a wrong one.
-TEST_P(InterruptedKeyTest, LeavesNoKeyRatherThanAWrongOne) {
-    const ProblemType& type = catalogue::in20_tiankongti;
-    const fs::path workbook = workbook_file(workbook_path_stem(type, 100));
-    const fs::path key = workbook_file(answer_key_path_stem(type, 100));
-    Generation earlier;
-    earlier.state.var_daan.set(1);
-    earlier.run(type, 2, false, kSeed);
-    ASSERT_TRUE(fs::exists(key)) << earlier.t1.text;
-    const std::string earlier_workbook = file_bytes(workbook);
-
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ::alarm(60);  // never outlives the test
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
-        Generation later;
-        later.state.var_daan.set(1);
-        later.spreadsheet.before_save = [&](std::string_view stem) {
-            if (!stem.ends_with("答案")) return;
-            if (::write(ready[1], "r", 1) != 1) ::_exit(4);
-            for (;;) ::pause();
-        };
-        later.run(type, 2, false, kSeed + 1);
-        ::_exit(3);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool reached = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    ::kill(child, GetParam().signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(reached) << "child status " << status;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal);
-
-    EXPECT_NE(file_bytes(workbook), earlier_workbook) << "the new workbook is in place";
-    EXPECT_FALSE(fs::exists(fs::symlink_status(key))) << "no key of other problems beside it";
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
-    EXPECT_THAT(entries, ::testing::ElementsAre(workbook)) << "nothing else left";
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedKeyTest,
-                         ::testing::Values(EndingRow{"TERM", SIGTERM}, EndingRow{"HUP", SIGHUP},
-                                           EndingRow{"KILL", SIGKILL}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A generation ended by a signal at any step: generation_kill_test.cpp.
 
 // The disk fills up between the workbook and its key: the new workbook
 // stands whole, the key is not saved and says why, the old key is gone and

@@ -197,6 +197,44 @@ TEST_P(AtomicWayTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_THAT(entries(), ElementsAre(target_.filename().string()));
 }
 
+// Whether the file can be replaced is the caller's access, not its owner's
+// write bit: another user's 0644 file is not replaced, its own 0644 file is,
+// a read-only one of its own is not. The caller is an unprivileged user.
+TEST_F(AtomicFileTest, ReplacingAsksForTheCallersAccess) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+    constexpr uid_t kNobody = 65534;
+    fs::permissions(folder_, fs::perms::all);
+    struct Row {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool replaceable;
+    };
+    for (const Row& row : {Row{"AnotherUsers0644", 0, 0644, false},
+                           Row{"Own0644", kNobody, 0644, true},
+                           Row{"OwnReadOnly", kNobody, 0444, false},
+                           Row{"AnotherUsersOpenToAll", 0, 0666, true}}) {
+        const fs::path file = folder_ / (std::string(row.name) + ".xlsx");
+        std::ofstream(file) << "earlier";
+        ASSERT_EQ(::chown(file.c_str(), row.owner, row.owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+            const Status check = check_replaceable_file(file.string(), "C:/数学题/x.xlsx");
+            AtomicFile save;
+            const Status begun = save.begin(file.string());
+            ::_exit(check.ok() == begun.ok() ? (check.ok() ? 0 : 1) : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), row.replaceable ? 0 : 1) << row.name;
+        EXPECT_EQ(file_text(file), "earlier") << row.name;
+    }
+}
+
 // Stale-file cleanup removes a file, and leaves a link or a folder at the name.
 TEST_F(AtomicFileTest, RemovingARegularFileLeavesLinksAndFoldersAlone) {
     earlier_file();

@@ -1,7 +1,8 @@
 // A generation's files change all together or not at all, on disk: a failure
-// made to happen at each step of the order (check, set aside, place the
-// workbook, write the key, remove the old files) leaves either the earlier
-// files byte for byte, or the new workbook with no old key beside it.
+// made to happen at each step of the order (check, write the workbook and the
+// key aside, set the earlier files aside, place the new ones, remove the
+// earlier ones) leaves either the earlier files byte for byte, or the new
+// workbook with no old key beside it.
 #include "worksheet/generation_files.hpp"
 
 #include <gmock/gmock.h>
@@ -99,6 +100,11 @@ const StepRow kSteps[] = {
     {"PlacingTheWorkbook",              "save",  1, true,  Outcome::kAsBefore},
     {"PlacingTheWorkbookUnticked",      "save",  1, false, Outcome::kAsBefore},
     {"WritingTheKey",                   "save",  2, true,  Outcome::kWorkbookAlone},
+    // Once every new file stands written aside, the swap: the workbook's
+    // rename decides it.
+    {"PlacingTheNewWorkbook",           "place", 1, true,  Outcome::kAsBefore},
+    {"PlacingTheNewWorkbookUnticked",   "place", 1, false, Outcome::kAsBefore},
+    {"PlacingTheNewKey",                "place", 2, true,  Outcome::kWorkbookAlone},
     {"RemovingTheOldFiles",             "drop",  1, true,  Outcome::kPairAndLeftover},
 };
 // clang-format on

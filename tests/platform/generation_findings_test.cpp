@@ -151,6 +151,24 @@ const FindingRow kFindings[] = {
          EXPECT_EQ(mode_of(p.workbook), 0600u);
          EXPECT_EQ(mode_of(p.key), 0600u);
      }},
+    // A key written new beside a private workbook came out 0644: it takes the workbook's mode.
+    {"NewKeyBesideAPrivateWorkbook",
+     [](const Paths& p) {
+         fs::permissions(p.workbook, fs::perms(0600));
+         fs::remove(p.key);
+     },
+     true, Generated::kWorkbook, saved_pair, false,
+     [](const Paths& p) {
+         EXPECT_EQ(mode_of(p.workbook), 0600u);
+         EXPECT_EQ(mode_of(p.key), 0600u);
+     }},
+    {"NewKeyBesideAGroupReadableWorkbook",
+     [](const Paths& p) {
+         fs::permissions(p.workbook, fs::perms(0640));
+         fs::remove(p.key);
+     },
+     true, Generated::kWorkbook, saved_pair, false,
+     [](const Paths& p) { EXPECT_EQ(mode_of(p.key), 0640u); }},
     {"GroupReadableKeyStaysSo", [](const Paths& p) { fs::permissions(p.key, fs::perms(0640)); },
      true, Generated::kWorkbook, saved_pair, false,
      [](const Paths& p) { EXPECT_EQ(mode_of(p.key), 0640u); }},
@@ -262,6 +280,8 @@ TEST(LongPath, NoOldKeyIsSaidToStayWhereNoneCanBe) {
     fs::create_directories(home);
     const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.c_str(), 1);
+    // The lock's folder elsewhere: under such a home its path would not fit either.
+    ::setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
     ASSERT_TRUE(ensure_output_folder().ok());
 
     Generation alone;
@@ -278,6 +298,7 @@ TEST(LongPath, NoOldKeyIsSaidToStayWhereNoneCanBe) {
         << lines[1];
 
     ::setenv("HOME", old_home.c_str(), 1);
+    ::unsetenv("XDG_STATE_HOME");
     fs::remove_all(base);
 }
 

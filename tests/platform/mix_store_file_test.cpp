@@ -190,6 +190,22 @@ struct DamagedRow {
     const char* name;
     std::string content;
 };
+
+// `levels` arrays one inside the other, as a field's value.
+std::string nested(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// A valid mixes file with an unknown field at `where`: "top", "mix" or "part".
+std::string deep_in(const std::string& where, std::size_t levels) {
+    const std::string deep = "\"deep\": " + nested(levels);
+    const std::string part = "{\"type\": \"in10_jia\", \"count\": 50" +
+                             (where == "part" ? ", " + deep : std::string()) + "}";
+    const std::string mix = "{\"name\": \"a\", \"parts\": [" + part + "]" +
+                            (where == "mix" ? ", " + deep : std::string()) + "}";
+    return "{\"format\": 1, \"mixes\": [" + mix + "]" +
+           (where == "top" ? ", " + deep : std::string()) + "}";
+}
 void PrintTo(const DamagedRow& row, std::ostream* os) { *os << row.name; }
 
 class DamagedFile : public MixStoreFileTest, public ::testing::WithParamInterface<DamagedRow> {};
@@ -230,8 +246,34 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedRow{"CountTooBig",
                    R"({"mixes": [{"name": "a", "parts": [{"type": "in10_jia", "count": 1e99}]}]})"},
         DamagedRow{"BrokenUtf8", "{\"mixes\": [{\"name\": \"\xE5\x91\", \"parts\": []}]}"},
-        DamagedRow{"Binary", std::string("\0\x01\x02PK\x03\x04", 7)}),
+        DamagedRow{"Binary", std::string("\0\x01\x02PK\x03\x04", 7)},
+        // Nesting past the limit of 64, where a newer version's field could
+        // stand, and the audit's 70 000 levels.
+        DamagedRow{"DeepAtTheTop", deep_in("top", 70000)},
+        DamagedRow{"DeepInAMix", deep_in("mix", 70000)},
+        DamagedRow{"DeepInAPart", deep_in("part", 70000)},
+        DamagedRow{"JustPastTheLimit", deep_in("top", 64)},
+        DamagedRow{"HugeNumber",
+                   R"({"mixes": [{"name": "a", "parts": [{"type": "in10_jia", "count": )" +
+                       std::string(5000, '9') + "}]}]}"},
+        DamagedRow{"NotUtf8InAKnownField", "{\"mixes\": [], \"x\": \"\xFF\xFE\"}"},
+        DamagedRow{"TwentyMegabytes",
+                   R"({"mixes": [], "padding": ")" + std::string(20 * 1024 * 1024, 'x') + "\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nesting within the limit is a newer version's field like any other: read,
+// and kept as it was when the file is saved again.
+TEST_F(MixStoreFileTest, NestingWithinTheLimitIsReadAndKept) {
+    fs::create_directories(folder_);
+    write_file(file_, deep_in("part", 50));
+    MixStoreFile store(file_);
+    const LoadedMixes loaded = store.load();
+    EXPECT_EQ(loaded.notice, "");
+    ASSERT_EQ(loaded.mixes.size(), 1u);
+    ASSERT_TRUE(store.save(loaded.mixes).ok());
+    const auto json = nlohmann::json::parse(read_file(file_));
+    EXPECT_EQ(json["mixes"][0]["parts"][0]["deep"], nlohmann::json::parse(nested(50)));
+}
 
 TEST_F(MixStoreFileTest, AFolderInTheFilesPlaceIsKeptAsideToo) {
     fs::create_directories(file_ / "inside");

@@ -5,6 +5,7 @@
 #include "platform/name_lock.hpp"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -159,16 +161,58 @@ INSTANTIATE_TEST_SUITE_P(
                                   holder->stop();
                                   return holder;
                               },
+                              false},
+                      // A generation from a terminal, without the session's
+                      // runtime folder, holds the same lock as the window's.
+                      LockRow{"AGeneratorWithoutARuntimeFolderStopped",
+                              [](const std::string& workbook, const fs::path&) {
+                                  auto holder = std::make_unique<Holder>([workbook] {
+                                      ::unsetenv("XDG_RUNTIME_DIR");
+                                      static NameLock lock;
+                                      (void)lock.hold(workbook);
+                                  });
+                                  holder->stop();
+                                  return holder;
+                              },
                               false}),
     [](const ::testing::TestParamInfo<LockRow>& info) { return std::string(info.param.name); });
 
-// The lock file is the user's alone: in the runtime folder, 0600, and that
-// folder 0700.
-TEST_F(LockTest, TheLockFileIsInTheUsersOwnRuntimeFolder) {
+// Where the lock lives, whatever the session: the user's state folder, made
+// 0700 and checked; a lock file 0600 in it and nothing elsewhere. Where no
+// lock can be had, no generation saves, and t1 says why.
+struct StateRow {
+    const char* name;
+    // Sets the environment and the folders up; returns the folder the lock
+    // is in, or "" where none can be had.
+    std::function<fs::path(const fs::path& home, std::optional<SmallDisk>& disk)> arrange;
+};
+
+void PrintTo(const StateRow& row, std::ostream* os) { *os << row.name; }
+
+class StateFolder : public LockTest, public ::testing::WithParamInterface<StateRow> {};
+
+TEST_P(StateFolder, HoldsTheLockOrNoSaveIsMade) {
+    ::unsetenv("XDG_STATE_HOME");
+    std::optional<SmallDisk> disk;  // unmounted before the home goes
+    const fs::path expected = GetParam().arrange(home_, disk);
+    if (HasFatalFailure() || IsSkipped()) return;
     NameLock lock;
-    ASSERT_TRUE(lock.hold(workbook()).ok());
+    const Status held = lock.hold(workbook());
+    if (expected.empty()) {
+        ASSERT_FALSE(held.ok());
+        EXPECT_THAT(held.message(), ::testing::StartsWith("无法给保存加锁（"));
+        Generation generation;
+        generation.run(catalogue::in10_jia, 1, false, 1);
+        EXPECT_THAT(generation.t1.text, ::testing::StartsWith("生成失败：无法保存 "));
+        EXPECT_THAT(generation.t1.text, ::testing::HasSubstr("：无法给保存加锁（~/"));
+        EXPECT_TRUE(fs::is_empty(folder())) << "nothing saved unlocked";
+        return;
+    }
+    ASSERT_TRUE(held.ok()) << held.message();
+    std::string why;
+    EXPECT_TRUE(private_folder(expected.string(), &why)) << why;
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(runtime_)) {
+    for (const auto& entry : fs::directory_iterator(expected)) {
         ++files;
         struct stat st {};
         ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
@@ -178,9 +222,64 @@ TEST_F(LockTest, TheLockFileIsInTheUsersOwnRuntimeFolder) {
     }
     EXPECT_EQ(files, 1);
     EXPECT_TRUE(fs::is_empty(folder()));
+    EXPECT_TRUE(fs::is_empty(runtime_)) << "nothing in the session's runtime folder";
     lock.release();
-    EXPECT_TRUE(fs::is_empty(runtime_)) << "the lock file goes with the lock";
+    EXPECT_TRUE(fs::is_empty(expected)) << "the lock file goes with the lock";
 }
+
+void skip_unless_root();
+void skip_if_root() {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audit, StateFolder,
+    ::testing::Values(
+        StateRow{"UnderHome", [](const fs::path& home, std::optional<SmallDisk>&) -> fs::path { return home / ".local/state/tovimo"; }},
+        StateRow{"WithoutTheSessionsRuntimeFolder",
+                 [](const fs::path& home, std::optional<SmallDisk>&) -> fs::path {
+                     ::unsetenv("XDG_RUNTIME_DIR");
+                     return home / ".local/state/tovimo";
+                 }},
+        StateRow{"XdgStateHome",
+                 [](const fs::path& home, std::optional<SmallDisk>&) -> fs::path {
+                     ::setenv("XDG_STATE_HOME", (home / "st").c_str(), 1);
+                     return home / "st/tovimo";
+                 }},
+        StateRow{"AnotherUsersFolder",
+                 [](const fs::path& home, std::optional<SmallDisk>&) -> fs::path {
+                     skip_unless_root();
+                     fs::create_directories(home / ".local/state/tovimo");
+                     EXPECT_EQ(::chown((home / ".local/state/tovimo").c_str(), kNobody, kNobody), 0);
+                     return fs::path();
+                 }},
+        StateRow{"AFolderThatCannotBeWritten",
+                 [](const fs::path& home, std::optional<SmallDisk>&) -> fs::path {
+                     skip_if_root();
+                     fs::create_directories(home / ".local/state");
+                     fs::permissions(home / ".local/state", fs::perms(0500));
+                     return fs::path();
+                 }},
+        StateRow{"AFileAtTheStateHome",
+                 [](const fs::path& home, std::optional<SmallDisk>&) -> fs::path {
+                     std::ofstream(home / "st") << "a file";
+                     ::setenv("XDG_STATE_HOME", (home / "st").c_str(), 1);
+                     return fs::path();
+                 }},
+        StateRow{"NoInodesLeft",
+                 [](const fs::path& home, std::optional<SmallDisk>& disk) -> fs::path {
+                     skip_unless_root();
+                     // The root and the program's folder take the only two.
+                     disk.emplace(home / "st", "1m,nr_inodes=2");
+                     if (!disk->made()) skip_unless_root();
+                     if (!disk->made()) return fs::path();
+                     ::setenv("XDG_STATE_HOME", (home / "st").c_str(), 1);
+                     fs::create_directory(home / "st/tovimo");
+                     fs::permissions(home / "st/tovimo", fs::perms::owner_all,
+                                     fs::perm_options::replace);
+                     return fs::path();
+                 }}),
+    [](const ::testing::TestParamInfo<StateRow>& info) { return std::string(info.param.name); });
 
 // Saves of several processes take turns however their holds and releases
 // (which remove the lock file) interleave: never two inside at once.
@@ -363,16 +462,34 @@ TEST_P(MemoryRuntimeFolder, HoldsTheWorkbooksPartsOnlyWhenTheyFit) {
     // Looking makes nothing, not even the lock's folder of its own.
     EXPECT_TRUE(fs::is_empty(tmp_));
 
+    // The program's own parts folder, in memory or on disk, holds a part a
+    // killed save left; the next save removes it.
+    // (Three sheets' parts take some 200 KB.)
+    const bool in_memory = !memory_runtime_folder(200 * 1024).empty();
+    const fs::path parts = in_memory ? fs::path(std::getenv("XDG_RUNTIME_DIR")) / "tovimo-parts"
+                                     : fs::path(user_state_folder()) / "parts";
+    fs::create_directories(parts);
+    fs::permissions(parts, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(parts / "tmp.Ab12Cd") << "";
+
     // A workbook saved with its parts wherever they went reads back whole,
-    // and nothing of it stays in the runtime folder.
+    // and nothing of it stays in the runtime folder, the parts folder or
+    // beside the workbook.
     const ProblemType& type = catalogue::in100_lianjia;
     Generation generation;
     generation.run(type, 3, false, 7);
     const std::string stem = workbook_path_stem(type, 100);
     EXPECT_EQ(generation.t1.text, confirmation_line(stem));
+    EXPECT_TRUE(fs::is_empty(parts)) << "the killed save's part is gone";
+    std::error_code ec;
+    EXPECT_EQ(fs::status(parts, ec).permissions() & fs::perms::all, fs::perms::owner_all);
     if (row.session) {
-        EXPECT_TRUE(fs::is_empty(std::getenv("XDG_RUNTIME_DIR")));
+        for (const auto& entry : fs::directory_iterator(std::getenv("XDG_RUNTIME_DIR")))
+            EXPECT_EQ(entry.path(), parts) << "nothing but the empty parts folder";
     }
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(folder())) beside.push_back(entry.path());
+    EXPECT_EQ(beside, std::vector<fs::path>{workbook_file(stem)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

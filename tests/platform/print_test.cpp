@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -797,14 +798,39 @@ TEST_P(InterruptedPrint, LeavesNothingBehind) {
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
         << "the program ends as the signal says; status " << status;
+    if (signal == SIGKILL) {
+        // Nothing runs on KILL: the folder stays until the next start.
+        EXPECT_FALSE(fs::is_empty(temp_root_));
+        const CupsPrinter next_start(options_);
+    }
     EXPECT_TRUE(fs::is_empty(temp_root_)) << "temporary files left in " << temp_root_;
     expect_nothing_printed();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedPrint, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedPrint,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(sigabbrev_np(info.param));
                          });
+
+// A print folder that no living print holds is a killed one's, and goes at
+// the next print; one a print holds stays, as does anything else there.
+TEST_F(PrintTest, AStalePrintFolderGoesAtTheNextPrintAndALiveOneStays) {
+    for (const char* name : {"tovimo-print-Stale1", "tovimo-print-Live12", "other"}) {
+        fs::create_directories(temp_root_ / name);
+        std::ofstream(temp_root_ / name / "print.pdf") << "%PDF-1.4 a pupil's sheets";
+    }
+    const int live = ::open((temp_root_ / "tovimo-print-Live12").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    const auto tabs = generate(catalogue::in10_jia, 1);
+    expect_printed(press(), tabs);
+    ::close(live);
+
+    EXPECT_EQ(files_in(temp_root_),
+              (std::set<fs::path>{temp_root_ / "other", temp_root_ / "tovimo-print-Live12"}));
+}
 
 TEST_F(PrintTest, BeforeAnyGenerationOnlyAsksForOne) {
     // Workbooks of an earlier run lying in the output folder change nothing.

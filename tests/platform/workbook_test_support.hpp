@@ -44,12 +44,26 @@ class TempHome : public ::testing::Test {
         const char* old = std::getenv("HOME");
         old_home_ = old ? old : "";
         setenv("HOME", home_.c_str(), 1);
+        // The locks' state folder the test's own too, beside the home, so
+        // what a test finds in the home is what the generation left there.
+        std::string state = (fs::temp_directory_path() / "tovimo-state-XXXXXX").string();
+        ASSERT_NE(mkdtemp(state.data()), nullptr);
+        state_ = state;
+        const char* old_state = std::getenv("XDG_STATE_HOME");
+        old_state_ = old_state ? std::optional<std::string>(old_state) : std::nullopt;
+        setenv("XDG_STATE_HOME", state_.c_str(), 1);
         // Start-up's folder step, as the window runs it before any command.
         ASSERT_TRUE(ensure_output_folder().ok());
     }
     void TearDown() override {
         setenv("HOME", old_home_.c_str(), 1);
+        if (old_state_) {
+            setenv("XDG_STATE_HOME", old_state_->c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
+        }
         std::error_code ec;
+        if (!state_.empty()) fs::remove_all(state_, ec);
         for (const auto& entry : fs::recursive_directory_iterator(home_, ec)) {
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
@@ -67,6 +81,10 @@ class TempHome : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         runtime_ = pattern;
         ASSERT_EQ(::chown(runtime_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(state_.c_str(), 65534, 65534), 0);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(state_, ec))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
     }
     bool become_nobody() const {
         return ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1) == 0 &&
@@ -75,7 +93,9 @@ class TempHome : public ::testing::Test {
 
     fs::path home_;
     fs::path runtime_;  // nobody's runtime folder, made by prepare_nobody()
+    fs::path state_;    // the state folder ($XDG_STATE_HOME) of the test
     std::string old_home_;
+    std::optional<std::string> old_state_;
 };
 
 // Forwards to the workbook writer and keeps a copy of the workbook as it
@@ -107,6 +127,7 @@ class KeepSaved final : public SpreadsheetAutomation {
     Status save_as(std::string_view stem, const BeforeReplacing& before_replacing) override {
         if (inner.workbook() != nullptr) saved = *inner.workbook();
         if (before_save) before_save(stem);
+        step("save " + std::string(stem));
         if (fail_at == "save" && ++saves == fail_occurrence)
             return Status::failure("保存失败（测试）");
         return inner.save_as(stem, before_replacing);
@@ -121,6 +142,7 @@ class KeepSaved final : public SpreadsheetAutomation {
         return inner.check_replaceable(file);
     }
     Status set_aside(std::string_view file, bool& there) override {
+        step("aside " + std::string(file));
         if (fail_at == "aside" && ++asides == fail_occurrence) {
             return Status::failure("暂放失败（测试）");
         }
@@ -128,21 +150,42 @@ class KeepSaved final : public SpreadsheetAutomation {
     }
     Status put_back(std::string_view file) override { return inner.put_back(file); }
     Status drop_aside(std::string_view file) override {
+        step("drop " + std::string(file));
         if (fail_at == "drop") return Status::failure("删除失败（测试）：" + std::string(file));
         return inner.drop_aside(file);
     }
+    Status settle(const std::vector<std::string>& files, std::vector<std::string>& back) override {
+        return inner.settle(files, back);
+    }
+    Status stage(const std::vector<std::string>& files) override { return inner.stage(files); }
+    Status place(std::string_view file, bool& placed) override {
+        step("place " + std::string(file));
+        if (fail_at == "place" && ++places == fail_occurrence) {
+            return Status::failure("放置失败（测试）：" + std::string(file));
+        }
+        return inner.place(file, placed);
+    }
+    void unstage() override { inner.unstage(); }
 
     XlsxSpreadsheet inner;
     std::optional<XlsxWorkbook> saved;
     // Runs before each save, given its path stem: a test's way to step in
     // between the workbook and its key.
     std::function<void(std::string_view stem)> before_save;
+    // Runs before each step that changes the folder: "save <stem>", "aside
+    // <file>", "place <file>", "drop <file>": a test's way to end the
+    // generation at any of them.
+    std::function<void(const std::string& step)> before_step;
+    void step(const std::string& name) {
+        if (before_step) before_step(name);
+    }
     // A step made to fail, for the tests of a generation's files: "check",
-    // "aside" or "save" (its fail_occurrence-th time), or "drop".
+    // "aside", "save" or "place" (its fail_occurrence-th time), or "drop".
     std::string fail_at;
     int fail_occurrence = 1;
     int asides = 0;
     int saves = 0;
+    int places = 0;
 };
 
 // One generate command through the workbook writer, with seeded problems.

@@ -338,13 +338,17 @@ INSTANTIATE_TEST_SUITE_P(
                               return std::string("生成失败：无法创建输出文件夹 C:/数学题：");
                           }},
                       SaveFailure{"ReadOnlyFolderWithAnEarlierWorkbook",
-                                  [](const fs::path&, const fs::path& folder, const fs::path&) {
+                                  [](const fs::path&, const fs::path& folder,
+                                     const fs::path& workbook) {
                                       if (::geteuid() == 0) {
                                           ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+                                          // The user's own workbook, in a folder closed to writing.
+                                          ASSERT_EQ(::chown(workbook.c_str(), kNobody, kNobody), 0);
                                       }
                                       fs::permissions(folder, fs::perms(0555));
                                   },
-                                  true, true, 0, "没有写入权限", "生成失败：无法替换 "},
+                                  // The new workbook cannot be written aside: nothing moves.
+                                  true, true, 0, "没有写入权限", "生成失败：无法保存 "},
                       SaveFailure{"FolderAtTheWorkbookPath",
                                   [](const fs::path&, const fs::path&, const fs::path& workbook) {
                                       fs::create_directory(workbook);

@@ -159,10 +159,26 @@ TEST_F(GeneratePdfToolTest, MissingFontsAreSaidWithWhatToInstall) {
     const CommandResult result = run_command("FONTCONFIG_FILE=" + shell_quoted(config.string()) +
                                              " " + tool() + " in10_jia --pdf 2>/dev/null");
     EXPECT_EQ(result.exit_code, 3) << result.output;
-    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\nPDF生成失败：无法保存 "));
+    // The PDF named as every line names files, not by its real path.
+    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\nPDF生成失败：无法保存 C:/"));
+    EXPECT_THAT(result.output, ::testing::Not(HasSubstr(home_.string())));
     EXPECT_THAT(result.output, HasSubstr("找不到 Carlito 字体，请安装 fonts-crosextra-carlito\n"));
     EXPECT_TRUE(fs::is_regular_file(workbook_file(stem)));
     EXPECT_FALSE(fs::exists(pdf_file(stem)));
+}
+
+// PDFs and a key made new beside a private workbook are as private as it is.
+TEST_F(GeneratePdfToolTest, NewFilesBesideAWorkbookTakeItsMode) {
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    const std::string key_stem = answer_key_path_stem(catalogue::in10_jia, 100);
+    ASSERT_EQ(run_command(tool() + " in10_jia").exit_code, 0);
+    fs::permissions(workbook_file(stem), fs::perms(0600));
+    const CommandResult result = run_command("umask 022; " + tool() + " in10_jia --pdf --answers");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    for (const fs::path& file :
+         {workbook_file(stem), workbook_file(key_stem), pdf_file(stem), pdf_file(key_stem)}) {
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600)) << file;
+    }
 }
 
 TEST_F(GeneratePdfToolTest, APdfOfEarlierProblemsGoesWithTheNextWorkbook) {

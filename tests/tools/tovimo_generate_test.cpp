@@ -105,16 +105,19 @@ TEST_F(GenerateToolAnswersTest, AnOldKeyThatCannotBeRemovedStopsTheGeneration) {
     EXPECT_EQ(after, before);
 }
 
-// Two generations of one name at once, thirty times: whichever ends last
-// leaves its own pair, every answer in its problem's cell.
+// Two generations of one name at once, thirty times, one of them in every
+// other attempt without the session's runtime folder (a terminal beside the
+// desktop): whichever ends last leaves its own pair, every answer in its
+// problem's cell.
 TEST_F(GenerateToolAnswersTest, TwoAtOnceLeaveAMatchingPair) {
     const fs::path workbook = workbook_file(workbook_path_stem(catalogue::in100_lianjia, 100));
     const fs::path key = workbook_file(answer_key_path_stem(catalogue::in100_lianjia, 100));
     const std::string one = tool() + " in100_lianjia --answers --sheets 10 >/dev/null";
     std::vector<fs::path> pairs;
     for (int attempt = 0; attempt < 30; ++attempt) {
-        const CommandResult both =
-            run_command(one + " & a=$!; " + one + " & b=$!; wait $a; ea=$?; wait $b; echo $ea $?");
+        const std::string other = (attempt % 2 == 1 ? "env -u XDG_RUNTIME_DIR " : "") + one;
+        const CommandResult both = run_command(one + " & a=$!; " + other +
+                                               " & b=$!; wait $a; ea=$?; wait $b; echo $ea $?");
         ASSERT_EQ(both.output, "0 0\n") << "attempt " << attempt;
         const fs::path kept = home_ / ("pair" + std::to_string(attempt));
         fs::create_directory(kept);

@@ -138,15 +138,16 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
         "check C:/数学题/10以内加法100题答案.xlsx",
         "check C:/数学题/10以内加法100题.pdf",
         "check C:/数学题/10以内加法100题答案.pdf",
+        // Every new file stands written aside before any earlier one moves.
+        "save C:/数学题/10以内加法100题",
+        "close",
+        "quit",
         "aside C:/数学题/10以内加法100题.xlsx",
         "aside C:/数学题/10以内加法100题答案.xlsx",
         "aside C:/数学题/10以内加法100题.pdf",
         "aside C:/数学题/10以内加法100题答案.pdf",
-        "save C:/数学题/10以内加法100题",
-        // Gone as soon as the workbook stands: a key of earlier problems would mislead.
+        // Gone with the swap: a key of earlier problems would mislead.
         "drop C:/数学题/10以内加法100题答案.xlsx",
-        "close",
-        "quit",
         "release",
     };
     EXPECT_EQ(spreadsheet.log, expected);
@@ -203,7 +204,11 @@ TEST_F(GenerateWorkbook, EverySheetGetsAFreshListAndThePreviewShowsTheLast) {
         for (std::size_t i = 0; i < 50; i += 2) last.push_back(spreadsheet.columns[c][i]);
     }
     EXPECT_EQ(t2.text, preview_text(catalogue::in10_jia_and_jian, last, false));
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 2], "quit");
+    // The instance is gone before the swap begins.
+    const auto swap = std::find_if(spreadsheet.log.begin(), spreadsheet.log.end(),
+                                   [](const std::string& line) { return line.starts_with("aside"); });
+    ASSERT_NE(swap, spreadsheet.log.begin());
+    EXPECT_EQ(*(swap - 1), "quit");
 }
 
 struct FailureCase {
@@ -241,16 +246,16 @@ TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
         held ? std::vector<std::string>{"quit", "release"} : std::vector<std::string>{"quit"};
     EXPECT_EQ(end, expected_end);
     // The old files stay with a workbook that was not replaced: none is
-    // dropped, and those set aside are back, the workbook last.
+    // dropped, and none was set aside, as the new workbook was never whole.
     EXPECT_EQ(std::count_if(spreadsheet.log.begin(), spreadsheet.log.end(),
                             [](const std::string& line) { return line.starts_with("drop"); }),
               0);
     const auto back = std::find(spreadsheet.log.begin(), spreadsheet.log.end(),
                                 "back C:/数学题/10以内加法100题答案.xlsx");
-    EXPECT_EQ(back != spreadsheet.log.end(), std::string(c.fail_at) == "save");
-    if (back != spreadsheet.log.end()) {
-        EXPECT_EQ(*(back + 1), "back C:/数学题/10以内加法100题.xlsx");
-    }
+    EXPECT_EQ(back, spreadsheet.log.end());
+    EXPECT_EQ(std::count_if(spreadsheet.log.begin(), spreadsheet.log.end(),
+                            [](const std::string& line) { return line.starts_with("aside"); }),
+              std::string(c.fail_at) == "aside" ? 1 : 0);
 }
 
 // clang-format off
@@ -333,14 +338,14 @@ TEST_F(GenerateWorkbook, WithTheKeyTickedTheKeyFollowsTheSavedWorkbook) {
         "hold C:/数学题/10以内填空题100题", "check C:/数学题/10以内填空题100题.xlsx",
         "check C:/数学题/10以内填空题100题答案.xlsx", "check C:/数学题/10以内填空题100题.pdf",
         "check C:/数学题/10以内填空题100题答案.pdf",
-        // The old files are set aside before the new workbook takes the name.
-        "aside C:/数学题/10以内填空题100题.xlsx", "aside C:/数学题/10以内填空题100题答案.xlsx",
-        "aside C:/数学题/10以内填空题100题.pdf", "aside C:/数学题/10以内填空题100题答案.pdf",
-        "save C:/数学题/10以内填空题100题", "drop C:/数学题/10以内填空题100题.xlsx",
-        "drop C:/数学题/10以内填空题100题答案.xlsx", "close", "quit", "start", "add_sheet",
+        "save C:/数学题/10以内填空题100题", "close", "quit", "start", "add_sheet",
         "width 3 A1:G1 9.5", "height 3 A1:A51 13.5", "row 3 A1 6", "column 3 A3 50",
         "column 3 C3 50", "column 3 E3 50", "column 3 G3 50", "delete sheet1",
         "save C:/数学题/10以内填空题100题答案", "close", "quit",
+        // The old files are set aside only once both new ones stand written.
+        "aside C:/数学题/10以内填空题100题.xlsx", "aside C:/数学题/10以内填空题100题答案.xlsx",
+        "aside C:/数学题/10以内填空题100题.pdf", "aside C:/数学题/10以内填空题100题答案.pdf",
+        "drop C:/数学题/10以内填空题100题答案.xlsx", "drop C:/数学题/10以内填空题100题.xlsx",
         "release",  // held from the first save to the last
     };
     EXPECT_EQ(spreadsheet.log, expected);
@@ -363,8 +368,9 @@ TEST_F(GenerateWorkbook, TheKeyHasEverySheetInOrderAndTheSameClearing) {
     int clears = 0;
     for (const std::string& line : spreadsheet.log) clears += line.starts_with("clear") ? 1 : 0;
     EXPECT_EQ(clears, 12) << "two ranges on each of three sheets, in both workbooks";
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4],
-              "save C:/数学题/100以内填空题(2)50题答案");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 8],
+              "save C:/数学题/100以内填空题(2)50题答案")
+        << "the key's save, then close, quit, the four files aside, the name let go";
     EXPECT_EQ(state.saved_lines, t1.text) << "the lines a print keeps";
     EXPECT_TRUE(t1.text.ends_with("\n已生成答案 C:/数学题/100以内填空题(2)50题答案")) << t1.text;
     expect_key_columns_match(spreadsheet, 3);
@@ -421,8 +427,8 @@ TEST_F(GenerateWorkbook, UntickingTheKeyAgainWritesTheWorkbookAlone) {
     spreadsheet.standing = {"C:/数学题/10以内加法100题.xlsx", "C:/数学题/10以内加法100题答案.xlsx"};
     run(catalogue::in10_jia);
     EXPECT_EQ(std::count(spreadsheet.log.begin(), spreadsheet.log.end(), "start"), 1);
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 4], "drop C:/数学题/10以内加法100题答案.xlsx");
-    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 6], "save C:/数学题/10以内加法100题");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 3], "drop C:/数学题/10以内加法100题答案.xlsx");
+    EXPECT_EQ(spreadsheet.log[spreadsheet.log.size() - 10], "save C:/数学题/10以内加法100题");
     EXPECT_EQ(spreadsheet.log.back(), "release");
     EXPECT_EQ(t1.text, "已生成文件 C:/数学题/10以内加法100题 (保存在C盘数学题文件夹内)");
 }
@@ -535,14 +541,12 @@ TEST_P(KeyFailure, TheWorkbookStandsAndT1SaysWhyTheKeyFailed) {
     ASSERT_GT(failed, 12u) << "the failure is in the key's part";
     const std::vector<std::string> after(spreadsheet.log.begin() + static_cast<long>(failed) + 1,
                                          spreadsheet.log.end());
-    // Nothing after the failing operation but quitting the key's instance and
-    // letting go of the name; the key of earlier problems went before the
-    // workbook was saved.
-    // The old key went aside before the workbook was saved, and for good once it stood.
-    const std::vector<std::string> expected = {"quit", "release"};
+    // After the failing operation: quitting the key's instance, the swap, in
+    // which the key of earlier problems goes for good, and letting go of the name.
+    const std::vector<std::string> expected = {
+        "quit", "aside C:/数学题/10以内加法100题.xlsx", "aside C:/数学题/10以内加法100题答案.xlsx", "aside C:/数学题/10以内加法100题.pdf",
+        "aside C:/数学题/10以内加法100题答案.pdf", "drop C:/数学题/10以内加法100题答案.xlsx", "release"};
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(spreadsheet.log[16], "aside C:/数学题/10以内加法100题答案.xlsx");
-    EXPECT_EQ(spreadsheet.log[20], "drop C:/数学题/10以内加法100题答案.xlsx");
 }
 
 // clang-format off

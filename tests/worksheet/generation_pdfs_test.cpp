@@ -104,9 +104,9 @@ class GenerationPdfsTest : public ::testing::Test {
 TEST_F(GenerationPdfsTest, TickedThePdfFollowsTheWorkbookWithOnePagePerSheetInPrintOrder) {
     state.var_pdf.set(1);
     EXPECT_EQ(run(3), Generated::kWorkbook);
-    // Earlier PDFs go as the new workbook takes the old one's place.
-    EXPECT_EQ(log, (Log{"aside " + kStem + ".pdf", "aside " + kKeyStem + ".pdf",
-                        "save " + kStem, "pdf " + kStem + " 3"}));
+    // Earlier PDFs go aside with the workbook's swap, once the new files stand written.
+    EXPECT_EQ(log, (Log{"save " + kStem, "pdf " + kStem + " 3", "aside " + kStem + ".pdf",
+                        "aside " + kKeyStem + ".pdf"}));
     EXPECT_EQ(t1.text, confirmation_line(kStem) + "\n已生成PDF " + kStem + ".pdf");
     // The first page is the last sheet generated, the leftmost tab.
     const auto& pages = writer.saved.at(kStem);
@@ -125,7 +125,7 @@ TEST_F(GenerationPdfsTest, TickedThePdfFollowsTheWorkbookWithOnePagePerSheetInPr
 
 TEST_F(GenerationPdfsTest, UntickedNoPdfIsWrittenButTheSheetsAreKeptForThePrint) {
     EXPECT_EQ(run(2), Generated::kWorkbook);
-    EXPECT_EQ(log, (Log{"aside " + kStem + ".pdf", "aside " + kKeyStem + ".pdf", "save " + kStem}));
+    EXPECT_EQ(log, (Log{"save " + kStem, "aside " + kStem + ".pdf", "aside " + kKeyStem + ".pdf"}));
     EXPECT_EQ(t1.text, confirmation_line(kStem));
     EXPECT_EQ(state.print_sheets.size(), 2u);
 }
