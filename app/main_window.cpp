@@ -146,6 +146,9 @@ void MainWindow::create_widgets() {
                         collaborators_.random, collaborators_.pdf});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
+    if (collaborators_.settings != nullptr)
+        settings_keeper_ =
+            std::make_unique<SettingsKeeper>(state_, *collaborators_.settings, *t1_box_);
 
     // Placed after all exist; placing never changes which lies on top.
     for (const WidgetEntry& entry : window_widgets())

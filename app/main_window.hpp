@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/daying.hpp"
+#include "core/settings.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/mix_store.hpp"
@@ -31,6 +32,7 @@ struct Collaborators {
     RandomSource& random;
     PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
+    SettingsStore* settings = nullptr;  // where the choices are saved at every change; none: not kept
 };
 
 // The program's one window, "windows", built from the widget table. Constructing
@@ -90,6 +92,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<QtTextBox> t2_box_;
     std::unique_ptr<GenerateContext> generate_context_;
     std::unique_ptr<CommandContext> command_context_;
+    std::unique_ptr<SettingsKeeper> settings_keeper_;  // says a failed save in t1
 
     bool busy_ = false;
     bool printing_ = false;

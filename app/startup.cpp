@@ -61,6 +61,10 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     const LoadedMixes mixes =
         collaborators.mix_store != nullptr ? collaborators.mix_store->load() : LoadedMixes{};
     state.mixes = mixes.mixes;
+    // The choices of the last run, before the controls show them.
+    const LoadedSettings settings =
+        collaborators.settings != nullptr ? collaborators.settings->load() : LoadedSettings{};
+    apply_settings(state, settings.values);
     auto window = std::make_unique<MainWindow>(state, collaborators);
     install_icon(*window);
     window->create_widgets();
@@ -70,22 +74,18 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
             if (edit_mixes(&shown, state.mixes, *store)) shown.refresh_mixes();
         });
     }
-    // The teacher reads this before pressing anything; the about text would
-    // push it out of the three lines the box shows, and the title bar still
-    // carries the version.
-    if (output_folder_blocked()) {
+    // The teacher reads these before pressing anything, in place of the about
+    // text, which would push them out of the three lines the box shows (the
+    // title bar still carries the version): a blocked output folder, then a
+    // mixes or settings file that could not be read, each said once here.
+    std::string notice;
+    if (output_folder_blocked())
+        notice = folder_blocked_notice(shown_output_folder(), output_folder_is_link());
+    for (const std::string* file_notice : {&mixes.notice, &settings.notice})
+        if (!file_notice->empty()) notice += (notice.empty() ? "" : "\n") + *file_notice;
+    if (!notice.empty()) {
         if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
-            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder(), output_folder_is_link())));
-    }
-    // A mixes file that could not be read is said once, here.
-    if (!mixes.notice.empty()) {
-        if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))) {
-            const QString notice = QString::fromStdString(mixes.notice);
-            if (output_folder_blocked())
-                t1->appendPlainText(notice);
-            else
-                t1->setPlainText(notice);
-        }
+            t1->setPlainText(QString::fromStdString(notice));
     }
     return window;
 }

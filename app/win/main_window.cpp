@@ -98,6 +98,8 @@ void MainWindow::create_widgets() {
         state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random, collaborators_.pdf});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
+    if (collaborators_.settings != nullptr)
+        settings_keeper_ = std::make_unique<SettingsKeeper>(state_, *collaborators_.settings, *t1_);
     state_.var_yemian.observe([this](int) {
         if (hwnd_ != nullptr) show_page();
     });

@@ -15,6 +15,7 @@
 #include "app/win/edit_text_box.hpp"
 #include "app/win/wingui.hpp"
 #include "core/daying.hpp"
+#include "core/settings.hpp"
 #include "core/window_layout.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/mix_store.hpp"
@@ -29,6 +30,7 @@ struct Collaborators {
     RandomSource& random;
     PdfWriter* pdf = nullptr;  // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
+    SettingsStore* settings = nullptr;  // where the choices are saved at every change; none: not kept
 };
 
 // The window property that is set while a command runs (tests wait on it).
@@ -117,6 +119,7 @@ class MainWindow {
     std::unique_ptr<EditTextBox> t2_;
     std::unique_ptr<GenerateContext> generate_context_;
     std::unique_ptr<CommandContext> command_context_;
+    std::unique_ptr<SettingsKeeper> settings_keeper_;  // says a failed save in t1
 
     bool busy_ = false;
     bool close_pending_ = false;

@@ -1,5 +1,5 @@
 // Start-up of the Windows edition: one copy per user, the output folder, the
-// saved mixes, then the window and its message loop.
+// saved mixes and choices, then the window and its message loop.
 #include "app/win/main_window.hpp"
 
 #include <commctrl.h>
@@ -36,6 +36,10 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     const LoadedMixes mixes =
         collaborators.mix_store != nullptr ? collaborators.mix_store->load() : LoadedMixes{};
     state.mixes = mixes.mixes;
+    // The choices of the last run, before the controls show them.
+    const LoadedSettings settings =
+        collaborators.settings != nullptr ? collaborators.settings->load() : LoadedSettings{};
+    apply_settings(state, settings.values);
     MainWindow window(state, collaborators);
     if (!window.create(instance, show)) {
         MessageBoxW(nullptr, win::widen(win::system_message(GetLastError())).c_str(), title.c_str(),
@@ -54,8 +58,9 @@ int run_program(HINSTANCE instance, int show, Collaborators collaborators) {
     std::string notice;
     if (output_folder_blocked())
         notice = folder_blocked_notice(shown_output_folder(), output_folder_is_link());
-    // A mixes file that could not be read is said once, here.
-    if (!mixes.notice.empty()) notice += (notice.empty() ? "" : "\n") + mixes.notice;
+    // A mixes or settings file that could not be read is said once, here.
+    for (const std::string* file_notice : {&mixes.notice, &settings.notice})
+        if (!file_notice->empty()) notice += (notice.empty() ? "" : "\n") + *file_notice;
     if (!notice.empty()) window.show_status(notice);
     return window.run();
 }

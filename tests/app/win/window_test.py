@@ -222,15 +222,26 @@ class Wine:
         self.output = self.prefix / "drive_c" / "数学题"
         self.process = None
 
-    def start(self):
+    def settings_files(self):
+        return list((self.prefix / "drive_c" / "users").glob(
+            "*/AppData/Roaming/Tovimo/settings.json*"))
+
+    def start(self, remembered=False):
+        """The window, shown; from the defaults unless `remembered`: a test's
+        choices never reach the next test's start."""
+        if not remembered:
+            for found in self.settings_files():
+                found.unlink()
         self.process = subprocess.Popen(["wine", self.exe], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         deadline = time.time() + 120
         while time.time() < deadline:
             window = self.dump(check=False)
-            # Shown, once laid out at its monitor's scale.
+            # Shown, once laid out at its monitor's scale (the first page, or
+            # the remembered one: the print button is on every page).
+            shown = FIRST_PAGE if not remembered else ["b_daying"]
             if (window is not None and len(window["controls"]) == len(CREATION_ORDER)
-                    and all(c["visible"] for c in window["controls"] if c["name"] in FIRST_PAGE)):
+                    and all(c["visible"] for c in window["controls"] if c["name"] in shown)):
                 return window
             if self.process.poll() is not None:
                 raise AssertionError("tovimo.exe ended with %d" % self.process.returncode)
