@@ -281,5 +281,19 @@ INSTANTIATE_TEST_SUITE_P(Table, GenerateToolUsageTest,
                                            BadArguments{"UnknownOption", "in10_jia --verbose"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Asked for, the usage goes to standard output and the exit code is 0, even
+// with other arguments beside it; nothing is generated.
+class GenerateToolHelpTest : public TempHome {};
+
+TEST_F(GenerateToolHelpTest, PrintsTheUsageAndExitsWithZero) {
+    for (const char* arguments : {"--help", "-h", "in10_jia --help"}) {
+        const CommandResult result = run_command(tool() + " " + arguments + " 2>/dev/null");
+        EXPECT_EQ(result.exit_code, 0) << arguments;
+        EXPECT_THAT(result.output, HasSubstr("usage: tovimo-generate KEY [--sheets N]")) << arguments;
+        EXPECT_THAT(result.output, HasSubstr(" in10_jia")) << arguments;
+    }
+    EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
+}
+
 }  // namespace
 }  // namespace tovimo::testing
