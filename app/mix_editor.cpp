@@ -221,10 +221,15 @@ void MixEditorDialog::remove() {
         say(QStringLiteral("请先在左边的列表里选一个组合"));
         return;
     }
-    const auto answer =
-        QMessageBox::question(this, qs(kMixEditorTitle), qs(model_.delete_question()),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    // Asked in the editor's own words, whatever the desktop's language.
+    QMessageBox ask(QMessageBox::Question, qs(kMixEditorTitle), qs(model_.delete_question()),
+                    QMessageBox::NoButton, this);
+    QPushButton* yes = ask.addButton(QStringLiteral("删除"), QMessageBox::AcceptRole);
+    QPushButton* no = ask.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    ask.setDefaultButton(no);
+    ask.setEscapeButton(no);
+    ask.exec();
+    if (ask.clickedButton() != yes) return;
     if (const Status removed = model_.remove(store_, mixes_); !removed) {
         say(qs(removed.message()));
         return;
