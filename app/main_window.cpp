@@ -17,6 +17,7 @@
 #include <QString>
 #include <cmath>
 
+#include "app/open_folder.hpp"
 #include "platform/qt_text_box.hpp"
 
 namespace tovimo {
@@ -230,6 +231,7 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
             auto* button = new QPushButton(qs(entry.text), this);
             button->setFixedSize(button_size(button->font(), entry.columns, entry.lines));
             if (!entry.background.empty()) button->setStyleSheet(button_colours(entry));
+            if (entry.command == Command::open_folder) button->setToolTip(open_folder_tooltip());
             connect(button, &QPushButton::clicked, this, [this, &entry] { run(entry); });
             return button;
         }
@@ -261,6 +263,13 @@ void MainWindow::run(const WidgetEntry& entry) {
     if (busy_) return;  // input is dropped while a command runs
     if (entry.command == Command::edit_mixes) {
         if (mix_editor_) mix_editor_(*this);
+        return;
+    }
+    if (entry.command == Command::open_folder) {
+        if (const Status opened = open_output_folder(); !opened) {
+            t1_box_->empty();
+            t1_box_->append(opened.message());
+        }
         return;
     }
     if (!is_long_command(entry.command)) {

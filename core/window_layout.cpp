@@ -160,6 +160,15 @@ constexpr std::array kWidgets = {
                 .y = 50,
                 .variable = Binding::var_pdf,
                 .value = 1},
+    // The output folder in the file manager, right of the banner.
+    WidgetEntry{.name = "b_dakai",
+                .kind = K::push_button,
+                .text = "打开文件夹",
+                .x = 1030,
+                .y = 12,
+                .columns = 12,
+                .lines = 1,
+                .command = Command::open_folder},
     type_button("b_in10_jia", "10以内-加法", 10, 140),
     type_button("b_in10_jian", "10以内-减法", 10, 175),
     type_button("b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210),
@@ -377,7 +386,8 @@ void run_command(const WidgetEntry& widget, CommandContext& context) {
         }
         case Command::fanye:
         case Command::edit_mixes:
-            return;  // the front ends show pages and open the editor themselves
+        case Command::open_folder:
+            return;  // the front ends show pages, the editor and the folder themselves
     }
 }
 

@@ -43,8 +43,18 @@ enum class Binding {
 // What a control runs when the user acts on it. timu runs after the new value
 // is stored; the other two may take seconds (printing) and are "long".
 // fanye shows the page of buttons var_yemian names; generate_mix runs the
-// teacher's mix in the button's place; edit_mixes opens the mix editor.
-enum class Command { none, timu, generate_workbook, daying, fanye, generate_mix, edit_mixes };
+// teacher's mix in the button's place; edit_mixes opens the mix editor;
+// open_folder shows the output folder in the system's file manager.
+enum class Command {
+    none,
+    timu,
+    generate_workbook,
+    daying,
+    fanye,
+    generate_mix,
+    edit_mixes,
+    open_folder
+};
 
 // x of a widget packed at the top edge: centred across the window's width.
 inline constexpr int kPackedAtTop = -1;

@@ -4,6 +4,7 @@
 
 #include "app/win/dpi.hpp"
 #include "app/win/main_window_parts.hpp"
+#include "app/win/open_folder_win.hpp"
 #include "platform/win/win_text.hpp"
 
 namespace tovimo::win32 {
@@ -184,6 +185,10 @@ void MainWindow::on_click(const WidgetEntry& entry, HWND hwnd) {
     if (busy_) return;  // the message loop drops input meanwhile; this is the last guard
     if (entry.command == Command::edit_mixes) {
         if (mix_editor_) mix_editor_(*this);
+        return;
+    }
+    if (entry.command == Command::open_folder) {
+        if (const Status opened = open_output_folder(hwnd_); !opened) show_status(opened.message());
         return;
     }
     if (entry.variable != Binding::none) {

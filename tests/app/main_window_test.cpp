@@ -371,7 +371,7 @@ void MainWindowTest::widget_table() {
 void MainWindowTest::later_widgets_lie_on_top() {
     QStringList expected = {"l",     "l2",       "l3",   "l5",        "t1",    "t2",    "rdb1",
                             "rdb2",  "rdb3",     "rdb5", "rdb10",     "rdb20", "rdb30", "rdb40",
-                            "chu_0", "chuti_50", "daan", "buchongfu", "pdf"};
+                            "chu_0", "chuti_50", "daan", "buchongfu", "pdf", "b_dakai"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     // The page buttons come right after the boxes.
     for (const PageRadio& r : kPageRadios)

@@ -121,9 +121,11 @@ PAGE_TWO_BUTTONS = [
 # The third page: 30 places of mix buttons, the editor's button, the hint.
 PAGE_THREE = ["b_zuhe%d" % i for i in range(1, 31)] + ["b_bianji_zuhe", "l_zuhe_tishi"]
 PRINT_BUTTON = ("b_daying", "开 始 打 印", 450, 491)
+# The output folder's button, right of the banner: 12 characters by 1 line.
+FOLDER_BUTTON = ("b_dakai", "打开文件夹", 1030, 12)
 CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] +
                   [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in RADIOS] +
-                  [n for n, *_ in CHECKS] + [n for n, *_ in TYPE_BUTTONS] +
+                  [n for n, *_ in CHECKS] + ["b_dakai"] + [n for n, *_ in TYPE_BUTTONS] +
                   [n for n, *_ in PAGE_TWO_BUTTONS] + PAGE_THREE + ["b_daying"])
 # What the first page shows: everything but the other pages' buttons.
 FIRST_PAGE = [n for n in CREATION_ORDER
@@ -580,6 +582,12 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(10 + width, 230)
         self.assertLessEqual(450 + width, c["t2"]["rect"][0], "third column clears the preview")
         self.assertLessEqual(491 + ph, CLIENT_HEIGHT)
+        # The folder's button: its text whole, inside the window.
+        name, text, x, y = FOLDER_BUTTON
+        self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+        self.assertEqual(c[name]["rect"][:2], [x, y])
+        self.assertLessEqual(x + c[name]["rect"][2], CLIENT_WIDTH)
+        self.assertLessEqual(c[name]["extent"][0], text_room(c[name], self.start_window)[0])
 
     def test_02_text_boxes_in_characters_of_a_fixed_width_chinese_font(self):
         c = self.wine.controls(self.start_window)
