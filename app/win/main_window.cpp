@@ -241,10 +241,38 @@ int MainWindow::run() {
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (dropped(msg)) continue;
+        // Tab leaves a text box too: they hold nothing the teacher types.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && is_text_box(msg.hwnd)) {
+            SendMessageW(hwnd_, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, FALSE);
+            continue;
+        }
+        // Tab and the arrow keys move between the controls, as in a dialog.
+        if (IsDialogMessageW(hwnd_, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
     return static_cast<int>(msg.wParam);
+}
+
+bool MainWindow::is_text_box(HWND hwnd) const {
+    for (const auto& [entry, control] : widgets_)
+        if (control == hwnd) return entry->kind == WidgetKind::text_box;
+    return false;
+}
+
+// What a dialog does for IsDialogMessage, which asks the window to move the
+// focus: to the next or previous control (Tab), or to the one it names (an
+// arrow key within a group), where a radio button is chosen as it is reached.
+void MainWindow::next_control(WPARAM wparam, LPARAM lparam) {
+    const HWND next = LOWORD(lparam) != 0
+                          ? reinterpret_cast<HWND>(wparam)
+                          : GetNextDlgTabItem(hwnd_, GetFocus(), wparam != 0 ? TRUE : FALSE);
+    if (next == nullptr) return;
+    SetFocus(next);
+    const LONG_PTR style = GetWindowLongPtrW(next, GWL_STYLE);
+    if (LOWORD(lparam) != 0 && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+        SendMessageW(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
+        SendMessageW(next, BM_CLICK, 0, 0);
 }
 
 LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -271,6 +299,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case kCommandDoneMessage:
             finish_long_command();
+            return 0;
+        case WM_NEXTDLGCTL:
+            next_control(wparam, lparam);
             return 0;
         case WM_SETCURSOR:
             if (busy_) {

@@ -95,6 +95,9 @@ class MainWindow {
     // Whether the message loop drops this message: input for the window while
     // a command runs.
     bool dropped(const MSG& msg) const;
+    bool is_text_box(HWND hwnd) const;
+    // WM_NEXTDLGCTL, which IsDialogMessage sends for Tab and the arrow keys.
+    void next_control(WPARAM wparam, LPARAM lparam);
     int scaled(int pixels) const { return scale_pixels(pixels, scale_); }
 
     ProgramState& state_;
