@@ -166,9 +166,10 @@ void MainWindow::refresh_mixes() { show_page(); }
 void MainWindow::show_page() {
     const int page = state_.var_yemian.get();
     for (const WidgetEntry& entry : window_widgets()) {
-        if (entry.page == 0) continue;
         QWidget* widget = widgets_.value(qs(entry.name));
         if (widget == nullptr) continue;
+        widget->setEnabled(widget_enabled(entry, page));
+        if (entry.page == 0) continue;
         if (entry.command == Command::generate_mix)
             qobject_cast<QPushButton*>(widget)->setText(qs(shown_text(entry, state_.mixes)));
         const WidgetPlace at = widget_place(entry, page, state_.mixes.size());

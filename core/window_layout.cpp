@@ -135,7 +135,8 @@ constexpr std::array kWidgets = {
                 .y = 50,
                 .variable = Binding::var_chuti_50,
                 .value = 1,
-                .command = Command::timu},
+                .command = Command::timu,
+                .greyed_on_page = 3},  // a mix says its own count
     // The answer key box: like "除 '0'", it only sets its variable.
     WidgetEntry{.name = "daan",
                 .kind = K::check_button,

@@ -78,7 +78,13 @@ struct WidgetEntry {
     Command command = Command::none;
     std::string_view type_key{};  // the problem type a generate button runs
     int page = 0;  // the page of type buttons it belongs to (1, 2, 3); 0: always shown
+    int greyed_on_page = 0;  // the page of type buttons on which it has no say; 0: none
 };
+
+// Whether a widget can be used while page `page` of type buttons is shown.
+constexpr bool widget_enabled(const WidgetEntry& widget, int page) {
+    return widget.greyed_on_page == 0 || widget.greyed_on_page != page;
+}
 
 // Every widget in creation order: where two overlap, the later one lies on top.
 std::span<const WidgetEntry> window_widgets();

@@ -187,6 +187,7 @@ void MainWindow::refresh_mixes() { show_page(); }
 void MainWindow::show_page() {
     const int page = state_.var_yemian.get();
     for (const auto& [entry, hwnd] : widgets_) {
+        if (entry->greyed_on_page != 0) EnableWindow(hwnd, widget_enabled(*entry, page));
         if (entry->page == 0) continue;
         if (entry->command == Command::generate_mix)
             SetWindowTextW(hwnd, win::widen(shown_text(*entry, state_.mixes)).c_str());

@@ -642,8 +642,12 @@ void MainWindowTest::pages_show_their_own_buttons() {
     QVERIFY(!widget<QRadioButton>("yemian2")->isChecked());
     QVERIFY(!widget("b_cheng_16")->isVisible());
     QVERIFY(widget("b_bianji_zuhe")->isVisible());
+    // "50 题" has no say over a mix: greyed on this page alone.
+    QVERIFY(!widget("chuti_50")->isEnabled());
+    QVERIFY(widget("daan")->isEnabled());
 
     click("yemian1");
+    QVERIFY(widget("chuti_50")->isEnabled());
     QCOMPARE(shown_widgets(*window_), first_page);
     QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
     QCOMPARE(t1(), status);

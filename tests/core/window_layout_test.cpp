@@ -145,6 +145,16 @@ TEST(WindowLayout, TheFolderButtonStandsTopRightOnEveryPage) {
     for (int page = 1; page <= 3; ++page) EXPECT_TRUE(widget_place(*folder, page, 0).shown);
 }
 
+// "50 题" has no say over a mix, which gives its own count: greyed on the
+// third page only; nothing else is ever greyed.
+TEST(WindowLayout, FiftyProblemsIsGreyedOnTheThirdPageAlone) {
+    for (const WidgetEntry& w : window_widgets()) {
+        for (int page = 1; page <= 3; ++page)
+            EXPECT_EQ(widget_enabled(w, page), w.name != "chuti_50" || page != 3)
+                << w.name << " on page " << page;
+    }
+}
+
 // The third page: a button per saved mix, with its name, in the grid's
 // places; the editor's button after the last, the hint only while none.
 TEST(WindowLayout, TheThirdPageShowsOneButtonPerMixThenTheEditorsButton) {

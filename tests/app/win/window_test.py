@@ -664,9 +664,12 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(hint["rect"][0] + hint["rect"][2], c["t2"]["rect"][0])
         self.assertLessEqual(hint["extent"][0], hint["own_client"][2], "hint cut")
         self.assertTrue(140 <= hint["rect"][1] + hint["rect"][3] // 2 <= 140 + width_height[1])
+        # A mix says its own count: "50 题" greyed on this page alone.
+        self.assertEqual([c[n]["enabled"] for n, *_ in CHECKS], [True, False, True, True, True])
 
         # Back on the first page, every control as it was at start.
         c, _ = choose(1)
+        self.assertTrue(c["chuti_50"]["enabled"])
         for name in CREATION_ORDER:
             with self.subTest(control=name):
                 self.assertEqual([c[name][k] for k in ("visible", "rect", "text")],
