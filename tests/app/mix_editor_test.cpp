@@ -152,7 +152,7 @@ class MixEditorTest : public QObject {
         QCOMPARE(find<QLabel>(dialog, "mix_page_1")->text(), QStringLiteral("100以内加减"));
         QSpinBox* box = count_box(dialog, "in10_jia");
         QCOMPARE(box->minimum(), 0);
-        QCOMPARE(box->maximum(), 100);
+        QCOMPARE(box->maximum(), kMixCountTyped);  // over 100 refused with a line
         auto* list = find<QListWidget>(dialog, "mix_list");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QStringLiteral("周一复习"));
