@@ -65,6 +65,19 @@ QSize box_size(const QFont& font, const WidgetEntry& entry, int chrome, int scro
     return {size.width + (entry.scrolls ? scroll_bar : 0), size.height};
 }
 
+// A mix's name wider than its button is set smaller, down to two thirds of the
+// usual size, so that the whole name shows (a name is at most 24 columns).
+void fit_name(QPushButton& button, const QFont& usual) {
+    QFont font = usual;
+    const int room = button.width() - 2 * kButtonPadX - 4;  // inside the border
+    const qreal smallest = usual.pointSizeF() * 2 / 3;
+    while (usual.pointSizeF() > 0 &&
+           QFontMetricsF(font).horizontalAdvance(button.text()) > room &&
+           font.pointSizeF() - 0.25 >= smallest)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    button.setFont(font);
+}
+
 bool is_input(const QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -170,8 +183,11 @@ void MainWindow::show_page() {
         if (widget == nullptr) continue;
         widget->setEnabled(widget_enabled(entry, page));
         if (entry.page == 0) continue;
-        if (entry.command == Command::generate_mix)
-            qobject_cast<QPushButton*>(widget)->setText(qs(shown_text(entry, state_.mixes)));
+        if (entry.command == Command::generate_mix) {
+            auto* button = qobject_cast<QPushButton*>(widget);
+            button->setText(qs(shown_text(entry, state_.mixes)));
+            fit_name(*button, font());
+        }
         const WidgetPlace at = widget_place(entry, page, state_.mixes.size());
         widget->move(at.x, at.y);
         widget->setVisible(at.shown);

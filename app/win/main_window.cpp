@@ -25,6 +25,7 @@ MainWindow::~MainWindow() {
     if (worker_.joinable()) worker_.join();
     if (hwnd_ != nullptr) DestroyWindow(hwnd_);
     controls_.reset();
+    drop_name_fonts();
     if (ui_font_ != nullptr) DeleteObject(ui_font_);
     if (box_font_ != nullptr) DeleteObject(box_font_);
 }

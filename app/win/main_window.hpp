@@ -84,6 +84,9 @@ class MainWindow {
     // Every widget's font, place and size at the current factor.
     void lay_out();
     wingui::Place place_of(const WidgetEntry& entry) const;
+    // The font a mix's button shows its name in: the usual one, or smaller to fit.
+    HFONT name_font(const std::wstring& name, int button_width);
+    void drop_name_fonts();
     // The page of type buttons var_yemian names, with the mixes as they are.
     void show_page();
     void on_dpi_changed(UINT dpi, const RECT& suggested);
@@ -108,6 +111,7 @@ class MainWindow {
     int scale_ = 96;  // what the table's pixels are drawn at: dpi_, or less to fit
     HFONT ui_font_ = nullptr;
     HFONT box_font_ = nullptr;
+    std::unordered_map<int, HFONT> name_fonts_;  // smaller ui fonts by pixel size
     int box_chrome_ = 0;
     // Width of the push buttons of each column count: all of one count alike.
     std::unordered_map<int, int> push_widths_;

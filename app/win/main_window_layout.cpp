@@ -2,6 +2,7 @@
 // monitor's, or less where the window would not fit its work area.
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/win/dpi.hpp"
 #include "app/win/main_window.hpp"
@@ -156,6 +157,7 @@ void MainWindow::create_fonts() {
     // Controls made with the old fonts take the new ones in lay_out().
     for (const auto& [entry, hwnd] : widgets_)
         wingui::set_font(hwnd, entry->kind == WidgetKind::text_box ? box_font_ : ui_font_);
+    drop_name_fonts();
     if (old_ui != nullptr) DeleteObject(old_ui);
     if (old_box != nullptr) DeleteObject(old_box);
 }
@@ -189,14 +191,48 @@ void MainWindow::show_page() {
     for (const auto& [entry, hwnd] : widgets_) {
         if (entry->greyed_on_page != 0) EnableWindow(hwnd, widget_enabled(*entry, page));
         if (entry->page == 0) continue;
-        if (entry->command == Command::generate_mix)
-            SetWindowTextW(hwnd, win::widen(shown_text(*entry, state_.mixes)).c_str());
+        if (entry->command == Command::generate_mix) {
+            const std::wstring name = win::widen(shown_text(*entry, state_.mixes));
+            SetWindowTextW(hwnd, name.c_str());
+            wingui::set_font(hwnd, name_font(name, place_of(*entry).width));
+        }
         const wingui::Place p = place_of(*entry);
         SetWindowPos(hwnd, nullptr, p.x, p.y, p.width, p.height,
                      SWP_NOZORDER | SWP_NOACTIVATE |
                          (widget_place(*entry, page, state_.mixes.size()).shown ? SWP_SHOWWINDOW
                                                                                 : SWP_HIDEWINDOW));
     }
+}
+
+// A mix's name wider than its button is set smaller, down to two thirds of
+// the usual size, so that the whole name shows (a name is at most 24 columns).
+HFONT MainWindow::name_font(const std::wstring& name, int button_width) {
+    const int room =
+        button_width - 2 * (wingui::system_metric(SM_CXEDGE, dpi_) + scaled(kButtonPadX));
+    if (wingui::text_extent(ui_font_, name).cx <= room) return ui_font_;
+    LOGFONTW usual{};
+    GetObjectW(ui_font_, sizeof usual, &usual);
+    const int usual_px = std::abs(usual.lfHeight);
+    HFONT font = ui_font_;
+    for (int px = usual_px - 1; px >= (2 * usual_px + 2) / 3; --px) {
+        HFONT& smaller = name_fonts_[px];
+        if (smaller == nullptr) {
+            LOGFONTW lf = usual;
+            lf.lfHeight = -px;
+            lf.lfWidth = 0;
+            smaller = CreateFontIndirectW(&lf);
+        }
+        if (smaller == nullptr) break;
+        font = smaller;
+        if (wingui::text_extent(font, name).cx <= room) break;
+    }
+    return font;
+}
+
+void MainWindow::drop_name_fonts() {
+    for (const auto& [px, font] : name_fonts_)
+        if (font != nullptr) DeleteObject(font);
+    name_fonts_.clear();
 }
 
 wingui::Place MainWindow::place_of(const WidgetEntry& entry) const {
