@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -283,6 +284,20 @@ INSTANTIATE_TEST_SUITE_P(Table, GenerateToolUsageTest,
 
 // Asked for, the usage goes to standard output and the exit code is 0, even
 // with other arguments beside it; nothing is generated.
+// The window's remembered choices are the window's: the tool's flags decide.
+TEST_F(GenerateToolAnswersTest, TheWindowsSettingsAreNotRead) {
+    const fs::path config = fs::path(std::getenv("HOME")) / ".config" / "tovimo";
+    fs::create_directories(config);
+    std::ofstream(config / "settings.json")
+        << R"({"format": 1, "zhangshu": 40, "chuti_50": 1, "daan": 1, "pdf": 1})";
+    const CommandResult result =
+        run_command("env -u XDG_CONFIG_HOME " + tool() + " in10_jia");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\n----\n"))
+        << "no key, no PDF, 100 problems";
+}
+
 class GenerateToolHelpTest : public TempHome {};
 
 TEST_F(GenerateToolHelpTest, PrintsTheUsageAndExitsWithZero) {
