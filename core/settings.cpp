@@ -53,11 +53,9 @@ struct SettingsKeeper::Shared {
     ProgramState& state;
     SettingsStore& store;
     TextBox& t1;
-    bool alive = true;
     bool failure_said = false;
 
     void save() {
-        if (!alive) return;
         const Status saved = store.save(settings_of(state));
         if (saved) {
             failure_said = false;
@@ -80,7 +78,7 @@ SettingsKeeper::SettingsKeeper(ProgramState& state, SettingsStore& store, TextBo
     }
 }
 
-SettingsKeeper::~SettingsKeeper() { shared_->alive = false; }
+SettingsKeeper::~SettingsKeeper() = default;
 
 std::string settings_not_saved(const Status& why) {
     const std::string line = "设置没有保存：" + why.message();
