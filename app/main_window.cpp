@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QString>
@@ -98,15 +99,15 @@ bool is_input(const QEvent* event) {
 
 }  // namespace
 
-QFont text_box_font(int chrome, int scroll_bar) {
+QFont text_box_font(int chrome, int scroll_bar, int dpi) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     constexpr int kSmallestPixelSize = 6;
-    for (int px = QFontInfo(font).pixelSize(); px > kSmallestPixelSize; --px) {
+    for (int px = scale_pixels(QFontInfo(font).pixelSize(), dpi); px > kSmallestPixelSize; --px) {
         font.setPixelSize(px);
         const QFontMetricsF metrics(font);
         if (text_boxes_fit(metrics.horizontalAdvance(QLatin1Char('0')),
                            static_cast<int>(std::ceil(metrics.lineSpacing())), chrome,
-                           scroll_bar)) {
+                           scroll_bar, dpi)) {
             break;
         }
     }
@@ -117,7 +118,15 @@ MainWindow::MainWindow(ProgramState& state, Collaborators collaborators)
     : state_(state), collaborators_(collaborators) {
     setObjectName(qs(kWindowName));
     setWindowTitle(qs(kWindowTitle));
-    resize(kWindowWidth, kWindowHeight);
+    // Whole on a small screen's free room, as far as 75 % allows; the frame
+    // is not known before the window shows, so a usual one is allowed for.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 48;
+    if (const QScreen* shown_on = screen()) {
+        const QRect room = shown_on->availableGeometry();
+        layout_dpi_ = window_fit_dpi(room.width(), room.height(), kFrameWidth, kFrameHeight);
+    }
+    resize(scaled(kWindowWidth), scaled(kWindowHeight));
 }
 
 MainWindow::~MainWindow() {
@@ -139,7 +148,18 @@ void MainWindow::create_widgets() {
         2 * (probe.frameWidth() + static_cast<int>(std::ceil(probe.document()->documentMargin())));
     // The preview's bar stands beside its columns.
     const int scroll_bar = probe.verticalScrollBar()->sizeHint().width();
-    const QFont box_font = text_box_font(chrome, scroll_bar);
+    const QFont box_font = text_box_font(chrome, scroll_bar, layout_dpi_);
+    // Every other text in the toolkit's font, at the window's factor.
+    if (layout_dpi_ != 96) {
+        QFont ui = QApplication::font();
+        ui.setPointSizeF(ui.pointSizeF() * layout_dpi_ / 96.0);
+        // Sizes round unevenly: a 27-column button still ends left of the next
+        // column and of the preview.
+        const int column_room = scaled(find_widget("t2")->x - grid_place(2 * kGridRows).x) - 1;
+        while (button_size(ui, 27, 1).width() > column_room && ui.pointSizeF() > 4)
+            ui.setPointSizeF(ui.pointSizeF() - 0.25);
+        setFont(ui);
+    }
 
     sheet_count_group_ = new QButtonGroup(this);
     sheet_count_group_->setExclusive(true);
@@ -166,7 +186,8 @@ void MainWindow::create_widgets() {
 
     // Placed after all exist; placing never changes which lies on top.
     for (const WidgetEntry& entry : window_widgets())
-        if (entry.x != kPackedAtTop) widgets_[qs(entry.name)]->move(entry.x, entry.y);
+        if (entry.x != kPackedAtTop)
+            widgets_[qs(entry.name)]->move(scaled(entry.x), scaled(entry.y));
     centre_top_banner();
     show_page();
     state_.var_yemian.observe([window = QPointer<MainWindow>(this)](int) {
@@ -189,7 +210,7 @@ void MainWindow::show_page() {
             fit_name(*button, font());
         }
         const WidgetPlace at = widget_place(entry, page, state_.mixes.size());
-        widget->move(at.x, at.y);
+        widget->move(scaled(at.x), scaled(at.y));
         widget->setVisible(at.shown);
     }
 }
@@ -200,7 +221,7 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
         case WidgetKind::label: {
             auto* label = new QLabel(qs(entry.text), this);
             // The banner labels share one font; the toolkit's default face serves.
-            if (entry.banner_font) label->setFont(QApplication::font());
+            if (entry.banner_font) label->setFont(font());
             if (!entry.background.empty()) {
                 label->setStyleSheet(colours(entry));
                 label->setMargin(2);  // a little colour around the text

@@ -94,6 +94,11 @@ class MainWindow final : public QWidget {
     std::unique_ptr<CommandContext> command_context_;
     std::unique_ptr<SettingsKeeper> settings_keeper_;  // says a failed save in t1
 
+    // What the table's pixels are drawn at: 96, or less where the screen is
+    // too small for the window (down to 75 %).
+    int layout_dpi_ = 96;
+    int scaled(int pixels) const { return scale_pixels(pixels, layout_dpi_); }
+
     bool busy_ = false;
     bool printing_ = false;
     bool close_pending_ = false;
@@ -101,9 +106,10 @@ class MainWindow final : public QWidget {
 };
 
 // The fixed-width font of both text boxes: the system's fixed-width face, at
-// the largest size not above the usual one at which both boxes fit the window.
+// the largest size not above the usual one (at `dpi`) at which both boxes fit
+// the window drawn at `dpi`.
 // `chrome` is what a box adds around its text on each axis (frame and margins),
 // `scroll_bar` the width of the preview's bar.
-QFont text_box_font(int chrome, int scroll_bar);
+QFont text_box_font(int chrome, int scroll_bar, int dpi = 96);
 
 }  // namespace tovimo

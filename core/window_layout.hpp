@@ -157,6 +157,20 @@ constexpr int scale_pixels(int pixels, int dpi) {
     return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
 }
 
+// The factor (as dots per inch, 96 at full size) the window is drawn at on a
+// screen whose free room is `room_width` x `room_height`, with `frame_width`
+// x `frame_height` around its client area: the full size where it fits, else
+// the largest that fits, down to 75 % (72) and no further.
+inline constexpr int kSmallestLayoutDpi = 72;
+constexpr int window_fit_dpi(int room_width, int room_height, int frame_width, int frame_height) {
+    for (int dpi = 96; dpi > kSmallestLayoutDpi; --dpi) {
+        if (scale_pixels(kWindowWidth, dpi) + frame_width <= room_width &&
+            scale_pixels(kWindowHeight, dpi) + frame_height <= room_height)
+            return dpi;
+    }
+    return kSmallestLayoutDpi;
+}
+
 // Whether both boxes fit: the preview box inside the window and the status box
 // ending left of it, with the table's places at `dpi`; a scrolling box is
 // `scroll_bar` pixels wider for its bar. Front ends try pixel sizes from their

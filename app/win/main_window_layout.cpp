@@ -17,8 +17,6 @@ namespace {
 
 // The smallest text-box font tried before giving up on fitting the window.
 constexpr int kSmallestBoxFontPx = 6;
-// The smallest factor the window shrinks to on a small work area (75 %).
-constexpr int kSmallestLayoutDpi = 72;
 
 // Text that decides whether a font can show the window's Chinese.
 constexpr std::wstring_view kChineseSample = L"数学题张打印预览";
