@@ -5,6 +5,7 @@
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
+#include "platform/settings_file.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     tovimo::SystemRandomSource random;
     tovimo::PdfDocument pdf;
     tovimo::MixStoreFile mixes(tovimo::mixes_file());
-    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &pdf, &mixes});
+    tovimo::SettingsFile settings(tovimo::settings_file());
+    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &pdf, &mixes, &settings});
 }

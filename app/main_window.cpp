@@ -12,11 +12,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QString>
 #include <cmath>
 
+#include "app/open_folder.hpp"
 #include "platform/qt_text_box.hpp"
 
 namespace tovimo {
@@ -64,6 +66,18 @@ QSize box_size(const QFont& font, const WidgetEntry& entry, int chrome, int scro
     return {size.width + (entry.scrolls ? scroll_bar : 0), size.height};
 }
 
+// A mix's name wider than its button is set smaller, down to two thirds of the
+// usual size, so that the whole name shows (a name is at most 24 columns).
+void fit_name(QPushButton& button, const QFont& usual) {
+    QFont font = usual;
+    const int room = button.width() - 2 * kButtonPadX - 4;  // inside the border
+    const qreal smallest = usual.pointSizeF() * 2 / 3;
+    while (usual.pointSizeF() > 0 && QFontMetricsF(font).horizontalAdvance(button.text()) > room &&
+           font.pointSizeF() - 0.25 >= smallest)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    button.setFont(font);
+}
+
 bool is_input(const QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -84,15 +98,15 @@ bool is_input(const QEvent* event) {
 
 }  // namespace
 
-QFont text_box_font(int chrome, int scroll_bar) {
+QFont text_box_font(int chrome, int scroll_bar, int dpi) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     constexpr int kSmallestPixelSize = 6;
-    for (int px = QFontInfo(font).pixelSize(); px > kSmallestPixelSize; --px) {
+    for (int px = scale_pixels(QFontInfo(font).pixelSize(), dpi); px > kSmallestPixelSize; --px) {
         font.setPixelSize(px);
         const QFontMetricsF metrics(font);
         if (text_boxes_fit(metrics.horizontalAdvance(QLatin1Char('0')),
-                           static_cast<int>(std::ceil(metrics.lineSpacing())), chrome,
-                           scroll_bar)) {
+                           static_cast<int>(std::ceil(metrics.lineSpacing())), chrome, scroll_bar,
+                           dpi)) {
             break;
         }
     }
@@ -103,7 +117,15 @@ MainWindow::MainWindow(ProgramState& state, Collaborators collaborators)
     : state_(state), collaborators_(collaborators) {
     setObjectName(qs(kWindowName));
     setWindowTitle(qs(kWindowTitle));
-    resize(kWindowWidth, kWindowHeight);
+    // Whole on a small screen's free room, as far as 75 % allows; the frame
+    // is not known before the window shows, so a usual one is allowed for.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 48;
+    if (const QScreen* shown_on = screen()) {
+        const QRect room = shown_on->availableGeometry();
+        layout_dpi_ = window_fit_dpi(room.width(), room.height(), kFrameWidth, kFrameHeight);
+    }
+    resize(scaled(kWindowWidth), scaled(kWindowHeight));
 }
 
 MainWindow::~MainWindow() {
@@ -125,7 +147,18 @@ void MainWindow::create_widgets() {
         2 * (probe.frameWidth() + static_cast<int>(std::ceil(probe.document()->documentMargin())));
     // The preview's bar stands beside its columns.
     const int scroll_bar = probe.verticalScrollBar()->sizeHint().width();
-    const QFont box_font = text_box_font(chrome, scroll_bar);
+    const QFont box_font = text_box_font(chrome, scroll_bar, layout_dpi_);
+    // Every other text in the toolkit's font, at the window's factor.
+    if (layout_dpi_ != 96) {
+        QFont ui = QApplication::font();
+        ui.setPointSizeF(ui.pointSizeF() * layout_dpi_ / 96.0);
+        // Sizes round unevenly: a 27-column button still ends left of the next
+        // column and of the preview.
+        const int column_room = scaled(find_widget("t2")->x - grid_place(2 * kGridRows).x) - 1;
+        while (button_size(ui, 27, 1).width() > column_room && ui.pointSizeF() > 4)
+            ui.setPointSizeF(ui.pointSizeF() - 0.25);
+        setFont(ui);
+    }
 
     for (const WidgetEntry& entry : window_widgets()) {
         QWidget* widget = create_widget(entry, box_font, chrome, scroll_bar);
@@ -142,10 +175,14 @@ void MainWindow::create_widgets() {
                         collaborators_.random, collaborators_.pdf});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
+    if (collaborators_.settings != nullptr)
+        settings_keeper_ =
+            std::make_unique<SettingsKeeper>(state_, *collaborators_.settings, *t1_box_);
 
     // Placed after all exist; placing never changes which lies on top.
     for (const WidgetEntry& entry : window_widgets())
-        if (entry.x != kPackedAtTop) widgets_[qs(entry.name)]->move(entry.x, entry.y);
+        if (entry.x != kPackedAtTop)
+            widgets_[qs(entry.name)]->move(scaled(entry.x), scaled(entry.y));
     centre_top_banner();
     show_page();
     show_greyed();
@@ -154,17 +191,19 @@ void MainWindow::create_widgets() {
     });
     // Greyed controls follow the variables their rules read.
     for (const WidgetEntry& entry : window_widgets()) {
-        if (entry.greyed.variable == Binding::none) continue;
-        bound_variable(state_, entry.greyed.variable)
-            .observe([window = QPointer<MainWindow>(this)](int) {
-                if (window) window->show_greyed();
-            });
+        for (const GreyRule& rule : entry.greyed) {
+            if (rule.variable == Binding::none) continue;
+            bound_variable(state_, rule.variable)
+                .observe([window = QPointer<MainWindow>(this)](int) {
+                    if (window) window->show_greyed();
+                });
+        }
     }
 }
 
 void MainWindow::show_greyed() {
     for (const WidgetEntry& entry : window_widgets()) {
-        if (entry.greyed.variable == Binding::none) continue;
+        if (!has_grey_rules(entry)) continue;
         if (QWidget* widget = widgets_.value(qs(entry.name)))
             widget->setEnabled(!widget_greyed(entry, state_));
     }
@@ -175,13 +214,16 @@ void MainWindow::refresh_mixes() { show_page(); }
 void MainWindow::show_page() {
     const int page = state_.var_yemian.get();
     for (const WidgetEntry& entry : window_widgets()) {
-        if (entry.page == 0) continue;
         QWidget* widget = widgets_.value(qs(entry.name));
         if (widget == nullptr) continue;
-        if (entry.command == Command::generate_mix)
-            qobject_cast<QPushButton*>(widget)->setText(qs(shown_text(entry, state_.mixes)));
+        if (entry.page == 0) continue;
+        if (entry.command == Command::generate_mix) {
+            auto* button = qobject_cast<QPushButton*>(widget);
+            button->setText(qs(shown_text(entry, state_.mixes)));
+            fit_name(*button, font());
+        }
         const WidgetPlace at = widget_place(entry, page, state_.mixes.size());
-        widget->move(at.x, at.y);
+        widget->move(scaled(at.x), scaled(at.y));
         widget->setVisible(at.shown);
     }
 }
@@ -192,7 +234,7 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
         case WidgetKind::label: {
             auto* label = new QLabel(qs(entry.text), this);
             // The banner labels share one font; the toolkit's default face serves.
-            if (entry.banner_font) label->setFont(QApplication::font());
+            if (entry.banner_font) label->setFont(font());
             if (!entry.background.empty()) {
                 label->setStyleSheet(colours(entry));
                 label->setMargin(2);  // a little colour around the text
@@ -251,6 +293,7 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
             auto* button = new QPushButton(qs(entry.text), this);
             button->setFixedSize(button_size(button->font(), entry.columns, entry.lines));
             if (!entry.background.empty()) button->setStyleSheet(button_colours(entry));
+            if (entry.command == Command::open_folder) button->setToolTip(open_folder_tooltip());
             connect(button, &QPushButton::clicked, this, [this, &entry] { run(entry); });
             return button;
         }
@@ -282,6 +325,13 @@ void MainWindow::run(const WidgetEntry& entry) {
     if (busy_) return;  // input is dropped while a command runs
     if (entry.command == Command::edit_mixes) {
         if (mix_editor_) mix_editor_(*this);
+        return;
+    }
+    if (entry.command == Command::open_folder) {
+        if (const Status opened = open_output_folder(); !opened) {
+            t1_box_->empty();
+            t1_box_->append(opened.message());
+        }
         return;
     }
     if (!is_long_command(entry.command)) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/daying.hpp"
+#include "core/settings.hpp"
 #include "core/window_layout.hpp"
 #include "mixes/mix_store.hpp"
 #include "worksheet/generate.hpp"
@@ -32,6 +33,7 @@ struct Collaborators {
     RandomSource& random;
     PdfWriter* pdf = nullptr;       // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
+    SettingsStore* settings = nullptr;  // where the choices are saved at every change; none: not kept
 };
 
 // The program's one window, "windows", built from the widget table. Constructing
@@ -92,6 +94,12 @@ class MainWindow final : public QWidget {
     std::unique_ptr<QtTextBox> t2_box_;
     std::unique_ptr<GenerateContext> generate_context_;
     std::unique_ptr<CommandContext> command_context_;
+    std::unique_ptr<SettingsKeeper> settings_keeper_;  // says a failed save in t1
+
+    // What the table's pixels are drawn at: 96, or less where the screen is
+    // too small for the window (down to 75 %).
+    int layout_dpi_ = 96;
+    int scaled(int pixels) const { return scale_pixels(pixels, layout_dpi_); }
 
     bool busy_ = false;
     bool printing_ = false;
@@ -100,9 +108,10 @@ class MainWindow final : public QWidget {
 };
 
 // The fixed-width font of both text boxes: the system's fixed-width face, at
-// the largest size not above the usual one at which both boxes fit the window.
+// the largest size not above the usual one (at `dpi`) at which both boxes fit
+// the window drawn at `dpi`.
 // `chrome` is what a box adds around its text on each axis (frame and margins),
 // `scroll_bar` the width of the preview's bar.
-QFont text_box_font(int chrome, int scroll_bar);
+QFont text_box_font(int chrome, int scroll_bar, int dpi = 96);
 
 }  // namespace tovimo

@@ -1,6 +1,8 @@
 #include "app/mix_editor.hpp"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QWheelEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,9 +63,12 @@ MixEditorDialog::MixEditorDialog(std::vector<Mix>& mixes, MixStore& store, QWidg
     name_refusal_ = refusal_label(this, "mix_name_refusal");
     notice_ = refusal_label(this, "mix_notice");
     notice_->setWordWrap(true);
+    // Its two lines have their place whether said or not: nothing below moves
+    // under the pointer when a line comes or goes.
+    notice_->setFixedHeight(2 * metrics.lineSpacing() + 2 * notice_->margin());
 
     QWidget* types = create_types();
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = types_area_ = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("mix_types"));
     scroll->setWidget(types);
     scroll->setWidgetResizable(true);
@@ -157,8 +162,12 @@ QWidget* MixEditorDialog::create_types() {
             auto* label = new QLabel(qs(row.text), types);
             auto* count = new QSpinBox(types);
             count->setObjectName(QStringLiteral("mix_count_") + qs(row.type->key));
-            count->setRange(0, kMixCountMax);
+            // Room for what a teacher may type; over 100 is refused with a line.
+            count->setRange(0, kMixCountTyped);
             count->setAccelerated(true);
+            // The wheel scrolls the list; it changes a count only in the box being typed in.
+            count->setFocusPolicy(Qt::StrongFocus);
+            count->installEventFilter(this);
             label->setBuddy(count);
             const int column = 2 * (i / per_column);
             grid->addWidget(label, i % per_column, column);
@@ -195,6 +204,19 @@ void MixEditorDialog::show_model() {
     shuffled_->setChecked(model_.shuffled());
     showing_ = false;
     show_checks();
+    // A saved mix shows its counts, wherever its types stand in the list.
+    if (const auto first = model_.first_counted()) types_area_->ensureWidgetVisible(counts_[*first]);
+}
+
+bool MixEditorDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* box = qobject_cast<QSpinBox*>(watched);
+        if (box != nullptr && !box->hasFocus()) {
+            QCoreApplication::sendEvent(types_area_->viewport(), event);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MixEditorDialog::show_checks() {
@@ -205,10 +227,7 @@ void MixEditorDialog::show_checks() {
     say(qs(full.empty() ? model_.notice() : full));
 }
 
-void MixEditorDialog::say(const QString& text) {
-    notice_->setText(text);
-    notice_->setVisible(!text.isEmpty());
-}
+void MixEditorDialog::say(const QString& text) { notice_->setText(text); }
 
 void MixEditorDialog::save() {
     if (const Status saved = model_.save(store_, mixes_); !saved) {
@@ -224,10 +243,15 @@ void MixEditorDialog::remove() {
         say(QStringLiteral("请先在左边的列表里选一个组合"));
         return;
     }
-    const auto answer =
-        QMessageBox::question(this, qs(kMixEditorTitle), qs(model_.delete_question()),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    // Asked in the editor's own words, whatever the desktop's language.
+    QMessageBox ask(QMessageBox::Question, qs(kMixEditorTitle), qs(model_.delete_question()),
+                    QMessageBox::NoButton, this);
+    QPushButton* yes = ask.addButton(QStringLiteral("删除"), QMessageBox::AcceptRole);
+    QPushButton* no = ask.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    ask.setDefaultButton(no);
+    ask.setEscapeButton(no);
+    ask.exec();
+    if (ask.clickedButton() != yes) return;
     if (const Status removed = model_.remove(store_, mixes_); !removed) {
         say(qs(removed.message()));
         return;

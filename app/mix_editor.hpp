@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 namespace tovimo {
@@ -31,6 +32,8 @@ class MixEditorDialog final : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The wheel over a count box without the focus scrolls the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* create_types();
@@ -49,6 +52,7 @@ class MixEditorDialog final : public QDialog {
     QLineEdit* name_ = nullptr;
     QLabel* name_refusal_ = nullptr;
     QLabel* notice_ = nullptr;
+    QScrollArea* types_area_ = nullptr;
     std::vector<QSpinBox*> counts_;
     QLabel* total_ = nullptr;
     QLabel* total_refusal_ = nullptr;

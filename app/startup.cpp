@@ -10,11 +10,11 @@
 #include <iostream>
 
 #include "app/icon_data.hpp"
-#include "worksheet/generation_files.hpp"
 #include "app/mix_editor.hpp"
 #include "core/folder_messages.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/single_instance.hpp"
+#include "worksheet/generation_files.hpp"
 
 namespace tovimo {
 
@@ -62,6 +62,10 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
     const LoadedMixes mixes =
         collaborators.mix_store != nullptr ? collaborators.mix_store->load() : LoadedMixes{};
     state.mixes = mixes.mixes;
+    // The choices of the last run, before the controls show them.
+    const LoadedSettings settings =
+        collaborators.settings != nullptr ? collaborators.settings->load() : LoadedSettings{};
+    apply_settings(state, settings.values);
     auto window = std::make_unique<MainWindow>(state, collaborators);
     install_icon(*window);
     window->create_widgets();
@@ -71,29 +75,24 @@ std::unique_ptr<MainWindow> build_window(ProgramState& state, Collaborators coll
             if (edit_mixes(&shown, state.mixes, *store)) shown.refresh_mixes();
         });
     }
-    // The teacher reads this before pressing anything; the about text would
-    // push it out of the three lines the box shows, and the title bar still
-    // carries the version.
-    if (output_folder_blocked()) {
-        if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
-            t1->setPlainText(QString::fromStdString(folder_blocked_notice(shown_output_folder(), output_folder_is_link())));
-    }
-    // A mixes file that could not be read is said once, here, as are the
-    // files a generation ended midway had hidden and that are back now.
-    std::string said = mixes.notice;
+    // The teacher reads these before pressing anything, in place of the about
+    // text, which would push them out of the three lines the box shows (the
+    // title bar still carries the version): a blocked output folder, then a
+    // mixes or settings file that could not be read, each said once here.
+    std::string notice;
+    if (output_folder_blocked())
+        notice = folder_blocked_notice(shown_output_folder(), output_folder_is_link());
+    for (const std::string* file_notice : {&mixes.notice, &settings.notice})
+        if (!file_notice->empty()) notice += (notice.empty() ? "" : "\n") + *file_notice;
+    // The files a generation ended midway had hidden, back now.
     if (const std::string back =
             files_back_line(collaborators.spreadsheet.settle_ended_generations());
         !back.empty()) {
-        said += (said.empty() ? "" : "\n") + back;
+        notice += (notice.empty() ? "" : "\n") + back;
     }
-    if (!said.empty()) {
-        if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1"))) {
-            const QString notice = QString::fromStdString(said);
-            if (output_folder_blocked())
-                t1->appendPlainText(notice);
-            else
-                t1->setPlainText(notice);
-        }
+    if (!notice.empty()) {
+        if (auto* t1 = window->findChild<QPlainTextEdit*>(QStringLiteral("t1")))
+            t1->setPlainText(QString::fromStdString(notice));
     }
     return window;
 }

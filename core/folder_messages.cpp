@@ -21,4 +21,8 @@ std::string folder_blocked_notice(std::string_view folder, bool link) {
            "\n改名或移走以后不必重新打开本程序，直接按题型按钮出题即可。";
 }
 
+std::string folder_not_opened(std::string_view folder, std::string_view why) {
+    return "无法打开文件夹 " + std::string(folder) + "：" + std::string(why);
+}
+
 }  // namespace tovimo

@@ -18,4 +18,10 @@ std::string folder_blocked_reason(std::string_view folder, bool link = false);
 // file is out of the way.
 std::string folder_blocked_notice(std::string_view folder, bool link = false);
 
+// What t1 says when "打开文件夹" cannot show the folder: `why` after the folder.
+std::string folder_not_opened(std::string_view folder, std::string_view why);
+
+// Why the file manager did not start, for folder_not_opened().
+inline constexpr std::string_view kNoFileManager = "没有找到能打开文件夹的程序";
+
 }  // namespace tovimo

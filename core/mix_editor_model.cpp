@@ -77,7 +77,13 @@ void MixEditorModel::select(std::optional<std::size_t> index) {
 }
 
 void MixEditorModel::set_count(std::size_t row, int count) {
-    counts_.at(row) = std::clamp(count, 0, kMixCountMax);
+    counts_.at(row) = std::clamp(count, 0, kMixCountTyped);
+}
+
+std::optional<std::size_t> MixEditorModel::first_counted() const {
+    for (std::size_t i = 0; i < counts_.size(); ++i)
+        if (counts_[i] > 0) return i;
+    return std::nullopt;
 }
 
 int MixEditorModel::total() const { return mix_total(mix()); }
@@ -98,7 +104,17 @@ std::string MixEditorModel::name_refusal() const {
     return mix_name_glyph_refusal(name_, draws_);
 }
 
-std::string MixEditorModel::total_refusal() const { return mix_total_refusal(total()); }
+std::string mix_count_refusal(int count) {
+    return "一种题型最多 " + std::to_string(kMixCountMax) + " 题（填了 " + std::to_string(count) +
+           " 题）";
+}
+
+std::string MixEditorModel::total_refusal() const {
+    for (std::size_t i = 0; i < counts_.size(); ++i) {
+        if (counts_[i] > kMixCountMax) return mix_count_refusal(counts_[i]);
+    }
+    return mix_total_refusal(total());
+}
 
 bool MixEditorModel::saves_as_new() const { return !selected_ || saved_[*selected_].name != name_; }
 

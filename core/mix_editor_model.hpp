@@ -25,6 +25,10 @@ inline constexpr std::string_view kMixDeleteText = "删除";
 inline constexpr std::string_view kMixCancelText = "取消";
 inline constexpr std::string_view kMixListLabel = "已保存的组合";
 inline constexpr int kMixCountMax = 100;  // of one type in a mix
+inline constexpr int kMixCountTyped = 999;  // what a count box takes: three digits
+
+// Why a count box's number is refused: over 100 ("一种题型最多 100 题（填了 150 题）").
+std::string mix_count_refusal(int count);
 
 // One type with its count box.
 struct MixEditorRow {
@@ -64,8 +68,10 @@ class MixEditorModel {
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     int count(std::size_t row) const { return counts_.at(row); }
-    // Kept within 0..100.
+    // Kept within 0..999 as typed; one over 100 is refused, not cut.
     void set_count(std::size_t row, int count);
+    // The first row with a count, for the editor to show; none for an empty mix.
+    std::optional<std::size_t> first_counted() const;
     bool shuffled() const { return shuffled_; }
     void set_shuffled(bool shuffled) { shuffled_ = shuffled; }
 
@@ -73,7 +79,7 @@ class MixEditorModel {
     std::string total_text() const;  // "合计 N 题", "合计 30 题（大字）" at a page's count
     // Why the name cannot be saved; empty when it can.
     std::string name_refusal() const;
-    // What the total lacks; empty at exactly 100, 50, 30 or 20.
+    // A count over 100, else what the total lacks; empty at exactly 100, 50, 30 or 20.
     std::string total_refusal() const;
     // The page is full and this would be a new mix; empty otherwise.
     std::string full_refusal() const;

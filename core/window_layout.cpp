@@ -71,7 +71,7 @@ constexpr WidgetEntry size_radio(std::string_view name, std::string_view text, i
             .variable = Binding::var_zihao,
             .value = value,
             .command = Command::timu,
-            .greyed = {.variable = Binding::var_yemian, .value = 3}};
+            .greyed = {GreyRule{.variable = Binding::var_yemian, .value = 3}}};
 }
 
 constexpr WidgetEntry radio(std::string_view name, std::string_view text, int value, int x) {
@@ -154,8 +154,10 @@ constexpr std::array kWidgets = {
                 .variable = Binding::var_chuti_50,
                 .value = 1,
                 .command = Command::timu,
-                // A large size has a count of its own: the tick stays, unread.
-                .greyed = {.variable = Binding::var_zihao, .value = 0, .unless = true}},
+                // A large size has a count of its own: the tick stays, unread;
+                // so has a mix, on the third page.
+                .greyed = {GreyRule{.variable = Binding::var_zihao, .value = 0, .unless = true},
+                           GreyRule{.variable = Binding::var_yemian, .value = 3}}},
     // The answer key box: like "除 '0'", it only sets its variable.
     WidgetEntry{.name = "daan",
                 .kind = K::check_button,
@@ -180,6 +182,15 @@ constexpr std::array kWidgets = {
                 .y = 50,
                 .variable = Binding::var_pdf,
                 .value = 1},
+    // The output folder in the file manager, right of the banner.
+    WidgetEntry{.name = "b_dakai",
+                .kind = K::push_button,
+                .text = "打开文件夹",
+                .x = 1030,
+                .y = 12,
+                .columns = 12,
+                .lines = 1,
+                .command = Command::open_folder},
     type_button("b_in10_jia", "10以内-加法", 10, 140),
     type_button("b_in10_jian", "10以内-减法", 10, 175),
     type_button("b_in10_jia_and_jian", "10以内-加法减法混合", 10, 210),
@@ -337,10 +348,16 @@ WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes)
 }
 
 bool widget_greyed(const WidgetEntry& widget, ProgramState& state) {
-    const GreyRule& rule = widget.greyed;
-    if (rule.variable == Binding::none) return false;
-    const bool holds = bound_variable(state, rule.variable).get() == rule.value;
-    return rule.unless ? !holds : holds;
+    return std::any_of(widget.greyed.begin(), widget.greyed.end(), [&](const GreyRule& rule) {
+        if (rule.variable == Binding::none) return false;
+        const bool holds = bound_variable(state, rule.variable).get() == rule.value;
+        return rule.unless ? !holds : holds;
+    });
+}
+
+bool has_grey_rules(const WidgetEntry& widget) {
+    return std::any_of(widget.greyed.begin(), widget.greyed.end(),
+                       [](const GreyRule& rule) { return rule.variable != Binding::none; });
 }
 
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes) {
@@ -406,7 +423,8 @@ void run_command(const WidgetEntry& widget, CommandContext& context) {
         }
         case Command::fanye:
         case Command::edit_mixes:
-            return;  // the front ends show pages and open the editor themselves
+        case Command::open_folder:
+            return;  // the front ends show pages, the editor and the folder themselves
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -44,16 +45,28 @@ enum class Binding {
 // When a control is greyed (shown, keeping its value, not read): while
 // `variable` holds `value`, or with `unless`, while it holds any other.
 struct GreyRule {
-    Binding variable = Binding::none;  // none: never greyed
+    Binding variable = Binding::none;  // none: no rule
     int value = 0;
     bool unless = false;
 };
+// A control is greyed while any of its rules holds.
+using GreyRules = std::array<GreyRule, 3>;
 
 // What a control runs when the user acts on it. timu runs after the new value
 // is stored; the other two may take seconds (printing) and are "long".
 // fanye shows the page of buttons var_yemian names; generate_mix runs the
-// teacher's mix in the button's place; edit_mixes opens the mix editor.
-enum class Command { none, timu, generate_workbook, daying, fanye, generate_mix, edit_mixes };
+// teacher's mix in the button's place; edit_mixes opens the mix editor;
+// open_folder shows the output folder in the system's file manager.
+enum class Command {
+    none,
+    timu,
+    generate_workbook,
+    daying,
+    fanye,
+    generate_mix,
+    edit_mixes,
+    open_folder
+};
 
 // x of a widget packed at the top edge: centred across the window's width.
 inline constexpr int kPackedAtTop = -1;
@@ -77,7 +90,7 @@ struct WidgetEntry {
     Command command = Command::none;
     std::string_view type_key{};  // the problem type a generate button runs
     int page = 0;  // the page of type buttons it belongs to (1, 2, 3); 0: always shown
-    GreyRule greyed{};
+    GreyRules greyed{};
 };
 
 // Every widget in creation order: where two overlap, the later one lies on top.
@@ -108,8 +121,9 @@ struct WidgetPlace {
 };
 WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes);
 
-// Whether the widget is greyed in this state, by its rule.
+// Whether the widget is greyed in this state, by its rules; whether it has any.
 bool widget_greyed(const WidgetEntry& widget, ProgramState& state);
+bool has_grey_rules(const WidgetEntry& widget);
 
 // The text a widget shows: a mix button's is its mix's name.
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes);
@@ -152,6 +166,20 @@ BoxSize text_box_pixels(double advance, int line_height, int columns, int lines,
 constexpr int scale_pixels(int pixels, int dpi) {
     const long long scaled = static_cast<long long>(pixels) * dpi;
     return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+}
+
+// The factor (as dots per inch, 96 at full size) the window is drawn at on a
+// screen whose free room is `room_width` x `room_height`, with `frame_width`
+// x `frame_height` around its client area: the full size where it fits, else
+// the largest that fits, down to 75 % (72) and no further.
+inline constexpr int kSmallestLayoutDpi = 72;
+constexpr int window_fit_dpi(int room_width, int room_height, int frame_width, int frame_height) {
+    for (int dpi = 96; dpi > kSmallestLayoutDpi; --dpi) {
+        if (scale_pixels(kWindowWidth, dpi) + frame_width <= room_width &&
+            scale_pixels(kWindowHeight, dpi) + frame_height <= room_height)
+            return dpi;
+    }
+    return kSmallestLayoutDpi;
 }
 
 // Whether both boxes fit: the preview box inside the window and the status box

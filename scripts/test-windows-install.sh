@@ -392,7 +392,7 @@ with zipfile.ZipFile(path) as z:
 assert text.startswith(b"\xef\xbb\xbf"), "no byte-order mark"
 assert text.count(b"\n") == text.count(b"\r\n"), "a line end without CR"
 text = text.decode("utf-8")
-for needle in (version, "tovimo.exe", "C:\\数学题", "WPS"):
+for needle in (version, "tovimo.exe", "C:\\数学题", "不需要安装 WPS 或 Office", "%APPDATA%\\Tovimo"):
     assert needle in text, needle
 EOF
 

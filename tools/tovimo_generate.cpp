@@ -43,15 +43,14 @@ class StringTextBox final : public TextBox {
     std::string text;
 };
 
-int usage(std::string_view problem) {
-    std::cerr
-        << "tovimo-generate: " << problem << "\n"
-        << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty | --large | "
-           "--extra-large]"
-           " [--answers]"
+// The options and keys, on `out`.
+void print_usage(std::ostream& out) {
+    out << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty | --large | "
+           "--extra-large] [--answers]"
            " [--no-repeats] [--pdf]\n"
         << "       tovimo-generate --mix KEY:COUNT,KEY:COUNT,... --name NAME [--in-order]"
            " [--sheets N] [--allow-zero] [--answers] [--no-repeats] [--pdf]\n"
+        << "       tovimo-generate --help\n"
         << "  --sheets N    sheets in the workbook: 1, 2, 3, 5, 10, 20, 30 or 40 (default 1)\n"
         << "  --allow-zero  operands may be 0 (unticks the exclude-zero flag)\n"
         << "  --fifty       50 problems a sheet instead of 100\n"
@@ -64,9 +63,15 @@ int usage(std::string_view problem) {
            "20 in all (30 prints as 大字, 20 as 特大字)\n"
         << "  --name NAME   the mix's name: its sheets' title and its workbook's name\n"
         << "  --in-order    the mix's problems in the order of its types (default: shuffled)\n"
+        << "The window's saved settings are not read: the options decide.\n"
         << "KEY is one of:";
-    for (const ProblemType* type : catalogue::all_types()) std::cerr << ' ' << type->key;
-    std::cerr << '\n';
+    for (const ProblemType* type : catalogue::all_types()) out << ' ' << type->key;
+    out << '\n';
+}
+
+int usage(std::string_view problem) {
+    std::cerr << "tovimo-generate: " << problem << "\n";
+    print_usage(std::cerr);
     return 2;
 }
 
@@ -152,6 +157,10 @@ int main(int argc, char** argv) {
     bool in_order = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_usage(std::cout);
+            return 0;
+        }
         if (arg == "--sheets") {
             if (i + 1 >= argc) return usage("--sheets needs a number");
             if (!parse_sheets(argv[++i], sheets)) {

@@ -238,8 +238,6 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
         pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr, key_heading);
     }
 
-    recipe.preview(all_questions, context.t2);
-
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
     // Another generation of this name (another window, another program)
     // waits until all files are saved, so the files that stand are one generation's.
@@ -274,6 +272,9 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     state.readyfor_print = stem;
     state.print_sheets = pdfs.take_sheets();
     state.save_failure.clear();
+    // Only problems that stand in a file are previewed: after a failed save the
+    // box keeps the last saved ones (or nothing), and t1 says why.
+    recipe.preview(all_questions, context.t2);
     std::string lines = confirmation_line(stem);
 
     Generated generated = Generated::kWorkbook;

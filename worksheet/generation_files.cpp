@@ -105,7 +105,10 @@ std::string files_back_line(const std::vector<std::string>& files) {
 }
 
 std::string busy_file_reason(std::string_view file) {
-    return file_part(file) + " 正在被其他程序（WPS 或 Excel）打开，请关闭它后再点一次";
+    // A workbook is held by a spreadsheet program; a PDF by a reader, which one no one knows.
+    const bool workbook = file.ends_with(".xlsx");
+    return file_part(file) + (workbook ? " 正在被其他程序（WPS 或 Excel）打开" : " 正在被其他程序打开") +
+           "，请关闭它后再点一次";
 }
 
 std::string read_only_file_reason(std::string_view file) {

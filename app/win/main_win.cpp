@@ -3,6 +3,7 @@
 #include "platform/pdf_document.hpp"
 #include "platform/mix_store_file.hpp"
 #include "platform/random_source.hpp"
+#include "platform/settings_file.hpp"
 #include "platform/win/com_printer.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 
@@ -12,5 +13,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     tovimo::SystemRandomSource random;
     tovimo::PdfDocument pdf;
     tovimo::MixStoreFile mixes(tovimo::mixes_file());
-    return tovimo::win32::run_program(instance, show, {spreadsheet, printer, random, &pdf, &mixes});
+    tovimo::SettingsFile settings(tovimo::settings_file());
+    return tovimo::win32::run_program(instance, show,
+                                      {spreadsheet, printer, random, &pdf, &mixes, &settings});
 }

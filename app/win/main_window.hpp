@@ -15,6 +15,7 @@
 #include "app/win/edit_text_box.hpp"
 #include "app/win/wingui.hpp"
 #include "core/daying.hpp"
+#include "core/settings.hpp"
 #include "core/window_layout.hpp"
 #include "mixes/mix_store.hpp"
 #include "worksheet/generate.hpp"
@@ -29,6 +30,7 @@ struct Collaborators {
     RandomSource& random;
     PdfWriter* pdf = nullptr;       // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
+    SettingsStore* settings = nullptr;  // where the choices are saved at every change; none: not kept
 };
 
 // The window property that is set while a command runs (tests wait on it).
@@ -82,6 +84,9 @@ class MainWindow {
     // Every widget's font, place and size at the current factor.
     void lay_out();
     wingui::Place place_of(const WidgetEntry& entry) const;
+    // The font a mix's button shows its name in: the usual one, or smaller to fit.
+    HFONT name_font(const std::wstring& name, int button_width);
+    void drop_name_fonts();
     // The page of type buttons var_yemian names, with the mixes as they are.
     void show_page();
     void show_greyed();  // by the widgets' grey rules
@@ -94,6 +99,9 @@ class MainWindow {
     // Whether the message loop drops this message: input for the window while
     // a command runs.
     bool dropped(const MSG& msg) const;
+    bool is_text_box(HWND hwnd) const;
+    // WM_NEXTDLGCTL, which IsDialogMessage sends for Tab and the arrow keys.
+    void next_control(WPARAM wparam, LPARAM lparam);
     int scaled(int pixels) const { return scale_pixels(pixels, scale_); }
 
     ProgramState& state_;
@@ -104,6 +112,7 @@ class MainWindow {
     int scale_ = 96;  // what the table's pixels are drawn at: dpi_, or less to fit
     HFONT ui_font_ = nullptr;
     HFONT box_font_ = nullptr;
+    std::unordered_map<int, HFONT> name_fonts_;  // smaller ui fonts by pixel size
     int box_chrome_ = 0;
     // Width of the push buttons of each column count: all of one count alike.
     std::unordered_map<int, int> push_widths_;
@@ -118,6 +127,7 @@ class MainWindow {
     std::unique_ptr<EditTextBox> t2_;
     std::unique_ptr<GenerateContext> generate_context_;
     std::unique_ptr<CommandContext> command_context_;
+    std::unique_ptr<SettingsKeeper> settings_keeper_;  // says a failed save in t1
 
     bool busy_ = false;
     bool close_pending_ = false;

@@ -352,6 +352,8 @@ void MixEditor::show_model() {
     SendMessageW(shuffled_, BM_SETCHECK, model_.shuffled() ? BST_CHECKED : BST_UNCHECKED, 0);
     showing_ = false;
     show_checks();
+    // A saved mix shows its counts, wherever its types stand in the list.
+    if (const auto first = model_.first_counted()) show_focused(counts_[*first]);
 }
 
 void MixEditor::show_checks() {
@@ -373,13 +375,7 @@ void MixEditor::on_command(int id, int code, HWND control) {
         } else if (code == EN_CHANGE && !showing_) {
             const std::wstring text = text_of(control);
             const int value = text.empty() ? 0 : std::stoi(text);
-            model_.set_count(row, value);
-            if (value > kMixCountMax) {  // kept to 100 as it is typed
-                showing_ = true;
-                SetWindowTextW(control, std::to_wstring(model_.count(row)).c_str());
-                SendMessageW(control, EM_SETSEL, 3, 3);
-                showing_ = false;
-            }
+            model_.set_count(row, value);  // one over 100 stands, refused with a line
             show_checks();
         }
         return;

@@ -90,6 +90,8 @@ MixEditor::Measures MixEditor::measures() const {
     for (const int total : {0, 51, 200})
         m.total_reason =
             std::max(m.total_reason, width_of(font_, mix_total_refusal(total)) + px(4));
+    m.total_reason =
+        std::max(m.total_reason, width_of(font_, mix_count_refusal(kMixCountTyped)) + px(4));
     m.check = wingui::system_metric(SM_CXMENUCHECK, dpi_) + width_of(font_, L"0") +
               width_of(font_, kMixShuffleText) + px(6);
     m.button = std::max(px(80), width_of(font_, kMixDeleteText) + px(24));

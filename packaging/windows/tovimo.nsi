@@ -95,21 +95,26 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2024 ${PUBLISHER}"
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP \
-  "将从下面的文件夹卸载 $(^NameDA)。$\r$\nC:\数学题 里已经生成的题目文件会保留，不会删除。"
+  "将从下面的文件夹卸载 $(^NameDA)。$\r$\nC:\数学题 里已经生成的题目文件，和 %APPDATA%\Tovimo 里保存的自选组合与设置，都会保留，不会删除。"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+; Asked again after 重试, until the window is gone or the user cancels.
 !macro RefuseWhileRunning what
-  FindWindow $0 "${WINDOW_CLASS}"
-  ${If} $0 = 0
-    FindWindow $0 "" "${WINDOW_TITLE}"
-  ${EndIf}
-  ${If} $0 <> 0
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} 正在运行，请先关闭它再${what}。" /SD IDOK
+  ${Do}
+    FindWindow $0 "${WINDOW_CLASS}"
+    ${If} $0 = 0
+      FindWindow $0 "" "${WINDOW_TITLE}"
+    ${EndIf}
+    ${If} $0 = 0
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "${PRODUCT} 正在运行，请先关闭它，再点“重试”${what}。" /SD IDCANCEL IDRETRY +2
     Abort
-  ${EndIf}
+  ${Loop}
 !macroend
 
 ; A folder given with /D=, which MultiUser.nsh would overwrite.

@@ -61,6 +61,16 @@ std::string printer_failure(const char* what, DWORD error) {
 
 }  // namespace
 
+std::string printer_refused(std::string_view printer, unsigned long error) {
+    std::string message = "打印机 " + std::string(printer) +
+                          " 不接受打印任务：请在打印机设置里查看它是否脱机或暂停，再点一次";
+    if (error != 0 && error != ERROR_INVALID_HANDLE) {
+        if (const std::string text = win::system_text(error); !text.empty())
+            message += "（" + text + "）";
+    }
+    return message;
+}
+
 DeviceGeometry device_geometry(HDC dc) {
     return {GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY),
             GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
@@ -159,7 +169,7 @@ Status print_pages_gdi(const std::vector<PrintedPage>& pages, const std::string&
     info.lpszDocName = document.c_str();
     Status status = Status::success();
     if (StartDocW(dc, &info) <= 0) {
-        status = Status::failure(printer_failure("打印机不接受打印任务", GetLastError()));
+        status = Status::failure(printer_refused(printer, GetLastError()), printer);
     } else {
         const DeviceGeometry geometry = device_geometry(dc);
         const GdiFaces faces = choose_faces(dc);
@@ -170,7 +180,7 @@ Status print_pages_gdi(const std::vector<PrintedPage>& pages, const std::string&
             }
         }
         if (status.ok() && EndDoc(dc) <= 0) {
-            status = Status::failure(printer_failure("打印机没有接受打印任务", GetLastError()));
+            status = Status::failure(printer_refused(printer, GetLastError()), printer);
         }
         if (!status.ok()) AbortDoc(dc);
     }

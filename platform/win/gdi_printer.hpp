@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout/printed_page.hpp"
@@ -51,6 +52,11 @@ bool draw_page(HDC dc, const PrintedPage& page, const DeviceGeometry& geometry,
 // Prints the pages as one document on the default printer, each on A4 paper,
 // portrait, set in the printer's DEVMODE. `printer` gets the printer's name.
 // A failure says why in words a teacher can act on.
+// What t1 says when the printer takes no job (`error`: the system's code):
+// its name, and where the teacher looks. The system's own words only where
+// they say something ("无效的句柄" does not).
+std::string printer_refused(std::string_view printer, unsigned long error);
+
 Status print_pages_gdi(const std::vector<PrintedPage>& pages, const std::string& title,
                        std::string& printer);
 

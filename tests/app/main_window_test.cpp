@@ -373,7 +373,7 @@ void MainWindowTest::widget_table() {
 void MainWindowTest::later_widgets_lie_on_top() {
     QStringList expected = {"l",     "l2",       "l3",   "l5",        "t1",    "t2",    "rdb1",
                             "rdb2",  "rdb3",     "rdb5", "rdb10",     "rdb20", "rdb30", "rdb40",
-                            "chu_0", "chuti_50", "daan", "buchongfu", "pdf"};
+                            "chu_0", "chuti_50", "daan", "buchongfu", "pdf", "b_dakai"};
     for (const TypeButton& b : kTypeButtons) expected << QLatin1String(b.name);
     // The page buttons come right after the boxes.
     for (const PageRadio& r : kPageRadios)
@@ -647,8 +647,12 @@ void MainWindowTest::pages_show_their_own_buttons() {
     QVERIFY(!widget<QRadioButton>("yemian2")->isChecked());
     QVERIFY(!widget("b_cheng_16")->isVisible());
     QVERIFY(widget("b_bianji_zuhe")->isVisible());
+    // "50 题" has no say over a mix: greyed on this page alone.
+    QVERIFY(!widget("chuti_50")->isEnabled());
+    QVERIFY(widget("daan")->isEnabled());
 
     click("yemian1");
+    QVERIFY(widget("chuti_50")->isEnabled());
     QCOMPARE(shown_widgets(*window_), first_page);
     QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
     QCOMPARE(t1(), status);

@@ -150,7 +150,7 @@ class MixEditorTest : public QObject {
         QCOMPARE(find<QLabel>(dialog, "mix_page_1")->text(), QStringLiteral("100以内加减"));
         QSpinBox* box = count_box(dialog, "in10_jia");
         QCOMPARE(box->minimum(), 0);
-        QCOMPARE(box->maximum(), 100);
+        QCOMPARE(box->maximum(), kMixCountTyped);  // over 100 refused with a line
         auto* list = find<QListWidget>(dialog, "mix_list");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QStringLiteral("周一复习"));
@@ -302,19 +302,25 @@ class MixEditorTest : public QObject {
         dialog.show();
         auto* list = find<QListWidget>(dialog, "mix_list");
         list->setCurrentRow(1);
-        // Asked first; "No" keeps it.
-        const auto answer = [](QMessageBox::StandardButton button) {
+        // Asked first, with "删除" and "取消" and nothing else; "取消" keeps it.
+        const auto answer = [](const QString& button) {
             QTimer::singleShot(0, [button] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 QVERIFY(box != nullptr);
                 QVERIFY(box->text().contains(QStringLiteral("A")));
-                box->button(button)->click();
+                QStringList texts;
+                for (QAbstractButton* b : box->buttons()) texts << b->text();
+                texts.sort();
+                QCOMPARE(texts, QStringList({QStringLiteral("删除"), QStringLiteral("取消")}));
+                QCOMPARE(box->escapeButton()->text(), QStringLiteral("取消"));
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == button) b->click();
             });
         };
-        answer(QMessageBox::No);
+        answer(QStringLiteral("取消"));
         find<QPushButton>(dialog, "mix_delete")->click();
         QCOMPARE(mixes.size(), std::size_t{3});
-        answer(QMessageBox::Yes);
+        answer(QStringLiteral("删除"));
         find<QPushButton>(dialog, "mix_delete")->click();
         QCOMPARE(mixes.size(), std::size_t{2});
         QCOMPARE(mixes[0].name, std::string("B"));

@@ -133,12 +133,31 @@ TEST(MixEditorModel, TotalSavesOnlyAtTheCountOfAPageAndSaysItsSize) {
     }
 }
 
-TEST(MixEditorModel, CountsStayWithinNoneToAHundred) {
+// A count over 100 stands as typed and is refused with a line, so that 150
+// never becomes 15 or 100 unseen.
+TEST(MixEditorModel, ACountOverAHundredIsRefusedNotCut) {
     MixEditorModel model({});
-    model.set_count(0, 250);
-    EXPECT_EQ(model.count(0), 100);
+    model.set_name("A");
+    model.set_count(0, 150);
+    EXPECT_EQ(model.count(0), 150);
+    EXPECT_EQ(model.total_refusal(), "一种题型最多 100 题（填了 150 题）");
+    EXPECT_FALSE(model.can_save());
+    model.set_count(0, 100);
+    EXPECT_EQ(model.total_refusal(), "");
+    EXPECT_TRUE(model.can_save());
+    model.set_count(0, 5000);
+    EXPECT_EQ(model.count(0), kMixCountTyped);
     model.set_count(0, -3);
     EXPECT_EQ(model.count(0), 0);
+}
+
+TEST(MixEditorModel, TheFirstCountedRowIsTheOneToShow) {
+    MixEditorModel model({});
+    EXPECT_EQ(model.first_counted(), std::nullopt);
+    const std::size_t last = model.rows().size() - 1;
+    model.set_count(last, 50);
+    model.set_count(last - 1, 50);
+    EXPECT_EQ(model.first_counted(), last - 1);
 }
 
 TEST(MixEditorModel, SavesANewMixAtTheEndInTheOrderOfTheRows) {

@@ -131,6 +131,34 @@ TEST(WindowLayout, PageRadioButtonsAreAGroupOfTheirOwn) {
     EXPECT_EQ(&bound_variable(state, find_widget("rdb1")->variable), &state.var);
 }
 
+// The output folder's button: right of the banner on every page, opened by
+// the front ends themselves.
+TEST(WindowLayout, TheFolderButtonStandsTopRightOnEveryPage) {
+    const WidgetEntry* folder = find_widget("b_dakai");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->kind, WidgetKind::push_button);
+    EXPECT_EQ(folder->text, "打开文件夹");
+    EXPECT_EQ((std::pair{folder->x, folder->y}), (std::pair{1030, 12}));
+    EXPECT_EQ((std::pair{folder->columns, folder->lines}), (std::pair{12, 1}));
+    EXPECT_EQ(folder->command, Command::open_folder);
+    EXPECT_FALSE(is_long_command(Command::open_folder));
+    for (int page = 1; page <= 3; ++page) EXPECT_TRUE(widget_place(*folder, page, 0).shown);
+}
+
+// "50 题" has no say over a mix, which gives its own count: greyed on the
+// third page, at 标准; on the other pages only the 字号 chosen greys it.
+TEST(WindowLayout, FiftyProblemsIsGreyedOnTheThirdPage) {
+    ProgramState state;
+    for (const WidgetEntry& w : window_widgets()) {
+        for (int page = 1; page <= 3; ++page) {
+            state.var_yemian.set(page);
+            const bool size_group = w.variable == Binding::var_zihao;
+            EXPECT_EQ(widget_greyed(w, state), (w.name == "chuti_50" || size_group) && page == 3)
+                << w.name << " on page " << page;
+        }
+    }
+}
+
 // The third page: a button per saved mix, with its name, in the grid's
 // places; the editor's button after the last, the hint only while none.
 TEST(WindowLayout, TheThirdPageShowsOneButtonPerMixThenTheEditorsButton) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -282,6 +283,34 @@ INSTANTIATE_TEST_SUITE_P(Table, GenerateToolUsageTest,
                                            BadArguments{"SheetsMissing", "in10_jia --sheets"},
                                            BadArguments{"UnknownOption", "in10_jia --verbose"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for, the usage goes to standard output and the exit code is 0, even
+// with other arguments beside it; nothing is generated.
+// The window's remembered choices are the window's: the tool's flags decide.
+TEST_F(GenerateToolAnswersTest, TheWindowsSettingsAreNotRead) {
+    const fs::path config = fs::path(std::getenv("HOME")) / ".config" / "tovimo";
+    fs::create_directories(config);
+    std::ofstream(config / "settings.json")
+        << R"({"format": 1, "zhangshu": 40, "chuti_50": 1, "daan": 1, "pdf": 1})";
+    const CommandResult result =
+        run_command("env -u XDG_CONFIG_HOME " + tool() + " in10_jia");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::string stem = workbook_path_stem(catalogue::in10_jia, 100);
+    EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\n----\n"))
+        << "no key, no PDF, 100 problems";
+}
+
+class GenerateToolHelpTest : public TempHome {};
+
+TEST_F(GenerateToolHelpTest, PrintsTheUsageAndExitsWithZero) {
+    for (const char* arguments : {"--help", "-h", "in10_jia --help"}) {
+        const CommandResult result = run_command(tool() + " " + arguments + " 2>/dev/null");
+        EXPECT_EQ(result.exit_code, 0) << arguments;
+        EXPECT_THAT(result.output, HasSubstr("usage: tovimo-generate KEY [--sheets N]")) << arguments;
+        EXPECT_THAT(result.output, HasSubstr(" in10_jia")) << arguments;
+    }
+    EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
+}
 
 }  // namespace
 }  // namespace tovimo::testing

@@ -155,7 +155,8 @@ TEST_F(GenerateWorkbook, OneSheetWithTheDefaults) {
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内加法100题");
     EXPECT_EQ(spreadsheet.rows.at(0),
               (std::vector<std::string>{"班级", "姓名", "学号", "时间", "得分", "10以内加法"}));
-    EXPECT_FALSE(spreadsheet.t2_at_delete.empty()) << "the preview is filled before the delete";
+    EXPECT_TRUE(spreadsheet.t2_at_delete.empty()) << "nothing previewed before the workbook stands";
+    EXPECT_FALSE(t2.text.empty()) << "previewed once it stands";
     EXPECT_EQ(state.saved_lines, t1.text);
     EXPECT_EQ(state.save_failure, "");
 }
@@ -214,7 +215,6 @@ TEST_F(GenerateWorkbook, EverySheetGetsAFreshListAndThePreviewShowsTheLast) {
 struct FailureCase {
     const char* name;
     const char* fail_at;
-    bool preview_changed;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -235,7 +235,8 @@ TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
     EXPECT_EQ(state.readyfor_print, "C:/数学题/10以内减法100题");
     EXPECT_EQ(state.save_failure, std::string("无法执行 ") + c.fail_at + "：磁盘已满")
         << "the print button says why instead of printing older problems";
-    EXPECT_EQ(t2.text != "earlier preview", c.preview_changed);
+    // The preview keeps the problems that stand in a file, never ones in none.
+    EXPECT_EQ(t2.text, "earlier preview");
     // No instance is left behind, and a name held is let go.
     const bool held = std::count(spreadsheet.log.begin(), spreadsheet.log.end(),
                                  "hold C:/数学题/10以内加法100题") == 1 &&
@@ -260,15 +261,15 @@ TEST_P(GenerateFailure, SaysWhatFailedAndKeepsTheLastWorkbookForPrinting) {
 
 // clang-format off
 const FailureCase kFailures[] = {
-    {"StartingTheInstance", "start",     false},
-    {"AddingASheet",        "add_sheet", false},
-    {"SettingWidths",       "width",     false},
-    {"WritingAColumn",      "column",    false},
-    {"DeletingSheet1",      "delete",    true},
-    {"HoldingTheName",      "hold",      true},
-    {"CheckingTheFiles",    "check",     true},
-    {"SettingAside",        "aside",     true},
-    {"Saving",              "save",      true},
+    {"StartingTheInstance", "start"},
+    {"AddingASheet",        "add_sheet"},
+    {"SettingWidths",       "width"},
+    {"WritingAColumn",      "column"},
+    {"DeletingSheet1",      "delete"},
+    {"HoldingTheName",      "hold"},
+    {"CheckingTheFiles",    "check"},
+    {"SettingAside",        "aside"},
+    {"Saving",              "save"},
 };
 // clang-format on
 

@@ -178,5 +178,46 @@ TEST(MainWindowDpi, EachPageShowsItsButtonsInPlaceAtEveryScale) {
     state.var_yemian.set(1);
 }
 
+// A mix's button holds its whole name at every scale, the widest names a mix
+// may have (24 columns) included: smaller text where needed, else the usual.
+TEST(MainWindowDpi, AMixButtonHoldsItsWholeNameAtEveryScale) {
+    ProgramState state;
+    testing::RefusingSpreadsheet spreadsheet;
+    testing::RefusingPrinter printer;
+    testing::SeededRandom random(1);
+    win32::MainWindow window(state, {spreadsheet, printer, random});
+    ASSERT_TRUE(window.create(GetModuleHandleW(nullptr), SW_HIDE));
+    const HWND hwnd = window.hwnd();
+    const std::vector<std::string> names = {"WWWWWWWWWWWWWWWWWWWWWWWW", "期末复习一二三四五六七八",
+                                            "MMMMMMMMMMMMMMMMMMMMMMMM", "周测"};
+    for (const std::string& name : names) state.mixes.push_back({.name = name, .parts = {}});
+    window.refresh_mixes();
+    state.var_yemian.set(3);
+    for (const int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{40, 30, 140, 130};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            HWND button = nullptr;
+            for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr;
+                 child = GetWindow(child, GW_HWNDNEXT))
+                if (text_property(child, L"tovimo.name") == L"b_zuhe" + std::to_wstring(i + 1))
+                    button = child;
+            ASSERT_NE(button, nullptr);
+            RECT r{};
+            GetClientRect(button, &r);
+            const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+            const SIZE extent = wingui::text_extent(font, win::widen(names[i]));
+            EXPECT_LE(extent.cx, r.right - 2 * scale_pixels(3, dpi)) << "name cut";
+            if (names[i] == "周测") {
+                EXPECT_EQ(font, window.ui_font()) << "a short name keeps the usual size";
+            }
+        }
+    }
+    state.var_yemian.set(1);
+}
+
 }  // namespace
 }  // namespace tovimo

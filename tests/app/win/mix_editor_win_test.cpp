@@ -195,8 +195,12 @@ TEST_F(MixEditorWin, FieldsGroupsAndTextsFitAtEveryScale) {
                   MulDiv(given.lfHeight, static_cast<int>(dpi), static_cast<int>(start_dpi)));
         expect_texts_fit(dialog);
         set("mix_name", L"a|b");
-        set("mix_count_in10_jia", L"250");  // kept to 100 as it is typed
-        EXPECT_EQ(text("mix_count_in10_jia"), L"100");
+        // Over 100 stands as typed, refused with a line that fits.
+        set("mix_count_in10_jia", L"999");
+        EXPECT_EQ(text("mix_count_in10_jia"), L"999");
+        EXPECT_EQ(text("mix_total_refusal"), L"一种题型最多 100 题（填了 999 题）");
+        expect_texts_fit(dialog);
+        set("mix_count_in10_jia", L"100");
         set("mix_count_in20_jian", L"1");
         EXPECT_NE(text("mix_total_refusal").find(L"多了 1 题"), std::wstring::npos);
         expect_texts_fit(dialog);

@@ -221,8 +221,15 @@ int dump(HWND top) {
         SendMessageW(top, WM_GETICON, ICON_BIG, 0) != 0 || GetClassLongPtrW(top, GCLP_HICON) != 0;
     const bool small_icon = SendMessageW(top, WM_GETICON, ICON_SMALL, 0) != 0 ||
                             GetClassLongPtrW(top, GCLP_HICONSM) != 0;
+    // The control with the keyboard focus, as the window's own thread has it.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const HWND focus = GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gui)
+                           ? gui.hwndFocus
+                           : nullptr;
     Probe probe{top, {}};
     probe.out = "{\"title\": " + json_string(window_text(top)) +
+                ", \"focus\": " + json_string(focus != nullptr ? object_name(focus) : L"") +
                 ", \"name\": " + json_string(object_name(top)) + ", \"client\": [" +
                 std::to_string(origin.x) + ", " + std::to_string(origin.y) + ", " +
                 std::to_string(client.right) + ", " + std::to_string(client.bottom) + "]" +

@@ -123,10 +123,12 @@ PAGE_TWO_BUTTONS = [
 # The third page: 30 places of mix buttons, the editor's button, the hint.
 PAGE_THREE = ["b_zuhe%d" % i for i in range(1, 31)] + ["b_bianji_zuhe", "l_zuhe_tishi"]
 PRINT_BUTTON = ("b_daying", "开 始 打 印", 450, 491)
+# The output folder's button, right of the banner: 12 characters by 1 line.
+FOLDER_BUTTON = ("b_dakai", "打开文件夹", 1030, 12)
 CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] +
                   [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in SIZE_RADIOS] +
                   [n for n, *_ in RADIOS] +
-                  [n for n, *_ in CHECKS] + [n for n, *_ in TYPE_BUTTONS] +
+                  [n for n, *_ in CHECKS] + ["b_dakai"] + [n for n, *_ in TYPE_BUTTONS] +
                   [n for n, *_ in PAGE_TWO_BUTTONS] + PAGE_THREE + ["b_daying"])
 # What the first page shows: everything but the other pages' buttons.
 FIRST_PAGE = [n for n in CREATION_ORDER
@@ -225,15 +227,26 @@ class Wine:
         self.output = self.prefix / "drive_c" / "数学题"
         self.process = None
 
-    def start(self):
+    def settings_files(self):
+        return list((self.prefix / "drive_c" / "users").glob(
+            "*/AppData/Roaming/Tovimo/settings.json*"))
+
+    def start(self, remembered=False):
+        """The window, shown; from the defaults unless `remembered`: a test's
+        choices never reach the next test's start."""
+        if not remembered:
+            for found in self.settings_files():
+                found.unlink()
         self.process = subprocess.Popen(["wine", self.exe], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         deadline = time.time() + 120
         while time.time() < deadline:
             window = self.dump(check=False)
-            # Shown, once laid out at its monitor's scale.
+            # Shown, once laid out at its monitor's scale (the first page, or
+            # the remembered one: the print button is on every page).
+            shown = FIRST_PAGE if not remembered else ["b_daying"]
             if (window is not None and len(window["controls"]) == len(CREATION_ORDER)
-                    and all(c["visible"] for c in window["controls"] if c["name"] in FIRST_PAGE)):
+                    and all(c["visible"] for c in window["controls"] if c["name"] in shown)):
                 return window
             if self.process.poll() is not None:
                 raise AssertionError("tovimo.exe ended with %d" % self.process.returncode)
@@ -579,6 +592,12 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(10 + width, 230)
         self.assertLessEqual(450 + width, c["t2"]["rect"][0], "third column clears the preview")
         self.assertLessEqual(491 + ph, CLIENT_HEIGHT)
+        # The folder's button: its text whole, inside the window.
+        name, text, x, y = FOLDER_BUTTON
+        self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+        self.assertEqual(c[name]["rect"][:2], [x, y])
+        self.assertLessEqual(x + c[name]["rect"][2], CLIENT_WIDTH)
+        self.assertLessEqual(c[name]["extent"][0], text_room(c[name], self.start_window)[0])
 
     def test_02_text_boxes_in_characters_of_a_fixed_width_chinese_font(self):
         c = self.wine.controls(self.start_window)
@@ -655,9 +674,12 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(hint["rect"][0] + hint["rect"][2], c["t2"]["rect"][0])
         self.assertLessEqual(hint["extent"][0], hint["own_client"][2], "hint cut")
         self.assertTrue(140 <= hint["rect"][1] + hint["rect"][3] // 2 <= 140 + width_height[1])
+        # A mix says its own count: "50 题" greyed on this page alone.
+        self.assertEqual([c[n]["enabled"] for n, *_ in CHECKS], [True, False, True, True, True])
 
         # Back on the first page, every control as it was at start.
         c, _ = choose(1)
+        self.assertTrue(c["chuti_50"]["enabled"])
         for name in CREATION_ORDER:
             with self.subTest(control=name):
                 self.assertEqual([c[name][k] for k in ("visible", "rect", "text")],

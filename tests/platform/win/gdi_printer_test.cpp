@@ -4,6 +4,7 @@
 // size.
 
 #include "platform/win/gdi_printer.hpp"
+#include "worksheet/text_fit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,17 @@ INSTANTIATE_TEST_SUITE_P(Devices, GdiPage,
 // Two pages on the default printer, for real: run by print_through_wine.sh,
 // whose prefix's default printer is the queue of the tests' private CUPS
 // scheduler; that script reads the printed document back.
+// A printer that takes no job: its name and what to do, never the system's
+// empty "无效的句柄".
+TEST(GdiPrinter, ARefusingPrinterIsSaidWithWhatToDo) {
+    const std::string said = printer_refused("HP LaserJet", ERROR_INVALID_HANDLE);
+    EXPECT_EQ(said, "打印机 HP LaserJet 不接受打印任务：请在打印机设置里查看它是否脱机或暂停，再点一次");
+    EXPECT_LE(display_columns(said), kStatusColumns);
+    EXPECT_NE(said.find("再点一次"), std::string::npos) << said;
+    EXPECT_EQ(said.find("（"), std::string::npos) << said;
+    EXPECT_NE(printer_refused("HP", ERROR_ACCESS_DENIED).find("（"), std::string::npos);
+}
+
 TEST(GdiPrinter, PrintsOnTheDefaultPrinter) {
     if (GetEnvironmentVariableW(L"TOVIMO_WINE_PRINT", nullptr, 0) == 0) {
         GTEST_SKIP() << "run by print_through_wine.sh";

@@ -125,7 +125,13 @@ let_go() {
   wait "$holder" || fail "hold_open.exe ended with $?"
   rm -f "$ready" "$release"
 }
-busy_line() { echo "生成失败：$1 正在被其他程序（WPS 或 Excel）打开，请关闭它后再点一次"; }
+# A workbook is said to be held by WPS or Excel, a PDF by some other program.
+busy_line() {
+  case "$1" in
+    *.xlsx) echo "生成失败：$1 正在被其他程序（WPS 或 Excel）打开，请关闭它后再点一次" ;;
+    *) echo "生成失败：$1 正在被其他程序打开，请关闭它后再点一次" ;;
+  esac
+}
 
 hold "10以内加法100题.xlsx"
 refused "the workbook held, key ticked" "$(busy_line 10以内加法100题.xlsx)" --answers
