@@ -105,7 +105,7 @@ TEST_F(PdfFileTest, AnEarlierFileIsReplacedWholeAndNothingIsLeftBeside) {
 // A disk too small for the PDF: the save says so, the earlier file stands and
 // nothing is left beside it.
 TEST_F(PdfFileTest, AFullDiskIsSaidAndTheEarlierFileStands) {
-    SmallDisk disk(home_ / "disk", "64k");
+    SmallDisk disk(home_ / "disk", "32k");
     if (!disk.made()) GTEST_SKIP() << "needs root to mount a small file system";
     const fs::path home = home_ / "disk" / "home";
     fs::create_directories(home);
@@ -114,7 +114,7 @@ TEST_F(PdfFileTest, AFullDiskIsSaidAndTheEarlierFileStands) {
     const fs::path pdf = home / fs::path(u8"数学题") / fs::path(u8"试卷.pdf");
     { std::ofstream(pdf) << "earlier"; }
 
-    // Forty sheets' PDF is some 70 KB: more than the disk holds.
+    // Forty sheets' PDF is some 55 KB: more than the disk holds.
     PdfDocument writer;
     const Status saved = writer.save_pdf("C:/数学题/试卷", pages_of("in10_jia", 40, false), {});
     ASSERT_FALSE(saved.ok());
