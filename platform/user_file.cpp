@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/atomic_file.hpp"
+#include "platform/limited_json.hpp"
 
 namespace tovimo {
 
@@ -76,14 +76,16 @@ std::optional<std::string> read_user_file(const fs::path& file, std::string& why
         why = "它不是一个文件";
         return std::nullopt;
     }
+    // Never more than one byte past the limit: a bigger file is damaged anyway.
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in || in.bad()) {
+    std::string text(kJsonMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad() || (!in && !in.eof())) {
         why = "无法读取";
         return std::nullopt;
     }
-    return std::move(text).str();
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 KeptAside keep_aside(const fs::path& file) {

@@ -18,7 +18,8 @@ std::string shown_path(const std::filesystem::path& path);
 // Why the system refused, in the words t1 uses ("没有权限", "磁盘已满"...).
 std::string cause_of(const std::error_code& error);
 
-// The whole file, or nothing with `why` ("无法读取（没有权限）").
+// The whole file, or nothing with `why` ("无法读取（没有权限）"). Read no
+// further than one byte past the JSON files' limit: a longer file is damaged.
 std::optional<std::string> read_user_file(const std::filesystem::path& file, std::string& why);
 
 // Moves a file that could not be read out of the way, under a name beside it
