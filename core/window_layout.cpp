@@ -236,6 +236,9 @@ constexpr std::array kWidgets = {
     grade_button("b_liangwei_chu_yi", "两位数除以一位数", 2 * kGridRows + 3),
     grade_button("b_cheng_zhengshi", "两位数乘整十数", 2 * kGridRows + 4),
     grade_button("b_chu_zhengshi", "除数是整十数的除法", 2 * kGridRows + 5),
+    grade_button("b_sanwei_cheng_yi", "三位数乘一位数", 2 * kGridRows + 6),
+    grade_button("b_liangwei_cheng_liangwei", "两位数乘两位数", 2 * kGridRows + 7),
+    grade_button("b_sanwei_chu_yi", "三位数除以一位数", 2 * kGridRows + 8),
     // Page 3: the teacher's mixes in the order saved, then the editor's button.
     mix_button("b_zuhe1", 0),
     mix_button("b_zuhe2", 1),

@@ -54,7 +54,7 @@ TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
     std::vector<std::string> catalogue_keys;
     for (const ProblemType* type : catalogue::all_types()) catalogue_keys.emplace_back(type->key);
     EXPECT_THAT(keys, ElementsAreArray(catalogue_keys));
-    EXPECT_EQ(keys.size(), 54U);
+    EXPECT_EQ(keys.size(), 57U);
 }
 
 // The first page is the window as it always was: its 34 buttons fill the grid

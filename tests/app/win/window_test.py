@@ -117,6 +117,9 @@ PAGE_TWO_BUTTONS = [
     ("b_liangwei_chu_yi", "两位数除以一位数", 450, 245),
     ("b_cheng_zhengshi", "两位数乘整十数", 450, 280),
     ("b_chu_zhengshi", "除数是整十数的除法", 450, 315),
+    ("b_sanwei_cheng_yi", "三位数乘一位数", 450, 350),
+    ("b_liangwei_cheng_liangwei", "两位数乘两位数", 450, 385),
+    ("b_sanwei_chu_yi", "三位数除以一位数", 450, 420),
 ]
 # The third page: 30 places of mix buttons, the editor's button, the hint.
 PAGE_THREE = ["b_zuhe%d" % i for i in range(1, 31)] + ["b_bianji_zuhe", "l_zuhe_tishi"]
