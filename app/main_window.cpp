@@ -222,10 +222,12 @@ QWidget* MainWindow::create_widget(const WidgetEntry& entry, const QFont& box_fo
                 group->setExclusive(true);
             }
             group->addButton(radio, entry.value);
-            // After the group has set the variable: the choice's command (timu
-            // keeps tishu the 字号's count).
+            // The choice's command once the variable holds it (timu keeps
+            // tishu the 字号's count).
             connect(radio, &QRadioButton::toggled, this, [this, &entry](bool on) {
-                if (on && entry.command != Command::none && command_context_) run(entry);
+                if (!on || entry.command == Command::none || !command_context_) return;
+                bound_variable(state_, entry.variable).set(entry.value);
+                run(entry);
             });
             return radio;
         }

@@ -30,11 +30,12 @@ std::vector<std::vector<std::string>> problem_lists() {
     return lists;
 }
 
-std::vector<PrintedPage> pages_of(const std::vector<std::vector<std::string>>& lists) {
+std::vector<PrintedPage> pages_of(const std::vector<std::vector<std::string>>& lists,
+                                  const PageLayout& page = standard_layout()) {
     std::vector<PrintedPage> pages;
     pages.reserve(lists.size());
     for (const auto& list : lists) {
-        pages.push_back(printed_page(sheet_layout(list, kType.sheet_title, false)));
+        pages.push_back(printed_page(sheet_layout(list, kType.sheet_title, page)));
     }
     return pages;
 }
@@ -59,7 +60,28 @@ void BM_PagesAndPdf(benchmark::State& bench) {
     }
 }
 
+// 40 sheets of 特大字 with their PDF, against 40 of 标准 above: no slower.
+void BM_ExtraLargePagesAndPdf(benchmark::State& bench) {
+    const PageLayout& page = layout_for(static_cast<int>(Zihao::tedazi), false);
+    SystemRandomSource random;
+    ControlVariable var_chu0{1};
+    std::vector<std::vector<std::string>> lists;
+    for (int i = 0; i < kSheets; ++i)
+        lists.push_back(
+            texts_of(build_problems(kType, var_chu0, random, Repeats::allowed, {}, page.problems)));
+    for (auto _ : bench) {
+        PageFonts fonts;
+        if (auto s = find_page_fonts(fonts); !s) bench.SkipWithError(s.message().c_str());
+        std::string bytes;
+        if (auto s = render_pdf(pages_of(lists, page), fonts, bytes); !s) {
+            bench.SkipWithError(s.message().c_str());
+        }
+        bench.counters["bytes"] = static_cast<double>(bytes.size());
+    }
+}
+
 BENCHMARK(BM_Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtraLargePagesAndPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagesAndPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace

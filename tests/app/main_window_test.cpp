@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -217,6 +218,7 @@ class MainWindowTest : public QObject {
     void forty_sheets_then_a_button_makes_forty_sheets();
     void fifty_problems_changes_file_name_and_preview();
     void unticking_exclude_zero_lets_zeros_in();
+    void the_size_group_greys_fifty_and_names_the_file();
     void typing_into_the_boxes_changes_nothing_read();
     void controls_and_variables_never_disagree();
     void print_button_data();
@@ -853,6 +855,44 @@ void MainWindowTest::fifty_problems_changes_file_name_and_preview() {
     QCOMPARE(t1(),
              kConfirmationHead + QStringLiteral("C:/数学题/10以内加法100题") + kConfirmationTail);
     QCOMPARE(t2().count(QStringLiteral(" = ")), 100);
+}
+
+// 字号 in the top row, whole inside the window at this scale; "50 题" greys
+// with a large size and keeps its tick; a click gives the page's count.
+void MainWindowTest::the_size_group_greys_fifty_and_names_the_file() {
+    for (const char* name : {"zihao0", "zihao1", "zihao2"}) {
+        QWidget* radio = widget(name);
+        QVERIFY(radio->isVisible());
+        QVERIFY(window_->rect().contains(radio->geometry()));
+    }
+    QVERIFY(widget("zihao0")->geometry().right() < widget("zihao1")->geometry().left());
+    QVERIFY(widget("zihao1")->geometry().right() < widget("zihao2")->geometry().left());
+    QVERIFY(widget<QRadioButton>("zihao0")->isChecked());
+    auto* fifty = widget<QCheckBox>("chuti_50");
+    click("chuti_50");
+    QVERIFY(fifty->isChecked());
+    QCOMPARE(state_->tishu, 50);
+    click("zihao2");
+    QCOMPARE(state_->var_zihao.get(), 2);
+    QVERIFY(!fifty->isEnabled());
+    QVERIFY(fifty->isChecked());
+    QCOMPARE(state_->tishu, 20);
+    click("b_in10_jia");
+    QCOMPARE(t1(),
+             kConfirmationHead + QStringLiteral("C:/数学题/10以内加法20题") + kConfirmationTail);
+    QVERIFY(QFileInfo::exists(workbook(QStringLiteral("C:/数学题/10以内加法20题"))));
+    click("zihao1");
+    QCOMPARE(state_->tishu, 30);
+    // Page 3: a mix's total decides its size.
+    click("yemian3");
+    QVERIFY(!widget("zihao1")->isEnabled());
+    click("yemian1");
+    QVERIFY(widget("zihao1")->isEnabled());
+    click("zihao0");
+    QVERIFY(fifty->isEnabled());
+    QCOMPARE(state_->tishu, 50);
+    click("chuti_50");
+    QCOMPARE(state_->tishu, 100);
 }
 
 void MainWindowTest::unticking_exclude_zero_lets_zeros_in() {

@@ -292,3 +292,53 @@ TEST(WindowLayout, PlacesScaleWithTheDisplay) {
 
 }  // namespace
 }  // namespace tovimo
+
+namespace tovimo {
+namespace {
+
+// 字号: three radio buttons right of the steps banner; "50 题" greys while a
+// large size is chosen, the group while page 3 (the mixes) is shown, and
+// tishu follows the page's count.
+TEST(WindowLayout, TheSizeGroupGreysFiftyAndFollowsThePage) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int value;
+        int x;
+    };
+    for (const Row& row : {Row{"zihao0", "标准", 0, 715}, Row{"zihao1", "大字", 1, 785},
+                           Row{"zihao2", "特大字", 2, 855}}) {
+        const WidgetEntry* entry = find_widget(row.name);
+        ASSERT_NE(entry, nullptr) << row.name;
+        EXPECT_EQ(entry->text, row.text);
+        EXPECT_EQ(entry->kind, WidgetKind::radio_button);
+        EXPECT_EQ(entry->variable, Binding::var_zihao);
+        EXPECT_EQ(entry->value, row.value);
+        EXPECT_EQ(entry->x, row.x);
+        EXPECT_EQ(entry->y, 15);
+    }
+    ProgramState state;
+    const WidgetEntry& fifty = *find_widget("chuti_50");
+    const WidgetEntry& large = *find_widget("zihao1");
+    EXPECT_FALSE(widget_greyed(fifty, state));
+    state.var_chuti_50.set(1);
+    struct Step {
+        int zihao;
+        int tishu;
+        bool fifty_greyed;
+    };
+    for (const Step& step : {Step{1, 30, true}, Step{2, 20, true}, Step{0, 50, false}}) {
+        state.var_zihao.set(step.zihao);
+        timu(state);
+        EXPECT_EQ(state.tishu, step.tishu);
+        EXPECT_EQ(widget_greyed(fifty, state), step.fifty_greyed);
+        EXPECT_EQ(state.var_chuti_50.get(), 1) << "the tick stays";
+    }
+    for (const int page : {1, 2, 3}) {
+        state.var_yemian.set(page);
+        EXPECT_EQ(widget_greyed(large, state), page == 3);
+    }
+}
+
+}  // namespace
+}  // namespace tovimo
