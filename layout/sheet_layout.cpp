@@ -67,7 +67,42 @@ SheetGrid sheet_grid(const SheetLayout& layout) {
                 place(row, column, kNoText);
         }
     }
+    for (const PlacedText& text : layout.placed) place(text.row, text.column, text.text);
     return grid;
+}
+
+void draw_edge(SheetLayout& layout, GridEdge edge) {
+    for (GridEdge& there : layout.edges) {
+        if (there.row == edge.row && there.column == edge.column && there.across == edge.across) {
+            there.weight = std::max(there.weight, edge.weight);
+            return;
+        }
+    }
+    layout.edges.push_back(edge);
+}
+
+std::vector<CellBorders> cell_borders(const SheetLayout& layout) {
+    std::vector<CellBorders> cells;
+    auto cell = [&](int row, int column) -> CellBorders& {
+        for (CellBorders& c : cells)
+            if (c.row == row && c.column == column) return c;
+        cells.push_back({.row = row, .column = column});
+        return cells.back();
+    };
+    for (const GridEdge& edge : layout.edges) {
+        if (edge.weight == EdgeWeight::none) continue;
+        if (edge.across) {
+            cell(edge.row, edge.column).top = edge.weight;
+            if (edge.row > 0) cell(edge.row - 1, edge.column).bottom = edge.weight;
+        } else {
+            cell(edge.row, edge.column).left = edge.weight;
+            if (edge.column > 0) cell(edge.row, edge.column - 1).right = edge.weight;
+        }
+    }
+    std::sort(cells.begin(), cells.end(), [](const CellBorders& a, const CellBorders& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    return cells;
 }
 
 }  // namespace tovimo
