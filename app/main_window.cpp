@@ -154,9 +154,8 @@ void MainWindow::create_widgets() {
     });
     // Greyed controls follow the variables their rules read.
     for (const WidgetEntry& entry : window_widgets()) {
-        if (entry.greyed.variable == Binding::none) continue;
-        bound_variable(state_, entry.greyed.variable)
-            .observe([window = QPointer<MainWindow>(this)](int) {
+        for (const Binding read : grey_bindings(entry))
+            bound_variable(state_, read).observe([window = QPointer<MainWindow>(this)](int) {
                 if (window) window->show_greyed();
             });
     }
@@ -164,7 +163,7 @@ void MainWindow::create_widgets() {
 
 void MainWindow::show_greyed() {
     for (const WidgetEntry& entry : window_widgets()) {
-        if (entry.greyed.variable == Binding::none) continue;
+        if (grey_bindings(entry).empty()) continue;
         if (QWidget* widget = widgets_.value(qs(entry.name)))
             widget->setEnabled(!widget_greyed(entry, state_));
     }

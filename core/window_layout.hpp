@@ -38,7 +38,8 @@ enum class Binding {
     var_buchongfu,
     var_pdf,
     var_yemian,
-    var_zihao
+    var_zihao,
+    var_shushi
 };
 
 // When a control is greyed (shown, keeping its value, not read): while
@@ -47,6 +48,8 @@ struct GreyRule {
     Binding variable = Binding::none;  // none: never greyed
     int value = 0;
     bool unless = false;
+    // A type button's rule that holds only for a type without a 竖式 form.
+    bool without_shushi = false;
 };
 
 // What a control runs when the user acts on it. timu runs after the new value
@@ -78,6 +81,7 @@ struct WidgetEntry {
     std::string_view type_key{};  // the problem type a generate button runs
     int page = 0;  // the page of type buttons it belongs to (1, 2, 3); 0: always shown
     GreyRule greyed{};
+    GreyRule greyed_too{};  // a second rule: greyed while either holds
 };
 
 // Every widget in creation order: where two overlap, the later one lies on top.
@@ -108,8 +112,11 @@ struct WidgetPlace {
 };
 WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes);
 
-// Whether the widget is greyed in this state, by its rule.
+// Whether the widget is greyed in this state, by its rules.
 bool widget_greyed(const WidgetEntry& widget, ProgramState& state);
+// The variables the widget's rules read, for a front end to follow; none:
+// the widget is never greyed.
+std::vector<Binding> grey_bindings(const WidgetEntry& widget);
 
 // The text a widget shows: a mix button's is its mix's name.
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes);

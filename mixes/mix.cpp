@@ -51,10 +51,11 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
 std::string mix_total_refusal(int total) {
     if (layout_of_count(total) != nullptr) return {};
     if (total > 100) return "多了 " + std::to_string(total - 100) + " 题，最多 100 题";
-    // The next count a page holds.
+    // The next count a page in lines holds: a mix has no 竖式 page.
     int next = 100;
     for (const PageLayout& page : page_layouts())
-        if (page.problems > total && page.problems < next) next = page.problems;
+        if (page.written.square_rows == 0 && page.problems > total && page.problems < next)
+            next = page.problems;
     return "还差 " + std::to_string(next - total) + " 题才够 " + std::to_string(next) + " 题";
 }
 

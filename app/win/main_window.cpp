@@ -261,15 +261,15 @@ void MainWindow::create_widgets() {
     });
     // Greyed controls follow the variables their rules read.
     for (const auto& [entry, hwnd] : widgets_) {
-        if (entry->greyed.variable == Binding::none) continue;
-        bound_variable(state_, entry->greyed.variable).observe([this](int) { show_greyed(); });
+        for (const Binding read : grey_bindings(*entry))
+            bound_variable(state_, read).observe([this](int) { show_greyed(); });
     }
     show_greyed();
 }
 
 void MainWindow::show_greyed() {
     for (const auto& [entry, hwnd] : widgets_) {
-        if (entry->greyed.variable != Binding::none)
+        if (!grey_bindings(*entry).empty())
             EnableWindow(hwnd, widget_greyed(*entry, state_) ? FALSE : TRUE);
     }
 }

@@ -379,7 +379,7 @@ void MainWindowTest::later_widgets_lie_on_top() {
     for (const PageRadio& r : kPageRadios)
         expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(r.name));
     // Then the 字号 group.
-    for (const char* name : {"zihao0", "zihao1", "zihao2"})
+    for (const char* name : {"zihao0", "zihao1", "zihao2", "shushi"})
         expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(name));
     for (const TypeButton& b : kPageTwoButtons) expected << QLatin1String(b.name);
     expected << page_three_names() << QStringLiteral("b_daying");
@@ -632,7 +632,7 @@ void MainWindowTest::pages_show_their_own_buttons() {
         QVERIFY2(second_page.contains(QLatin1String(b.name)), b.name);
         QCOMPARE(second_page[QLatin1String(b.name)].topLeft(), QPoint(b.x, b.y));
     }
-    QCOMPARE(second_page.size(), first_page.size() - 34 + 20);
+    QCOMPARE(second_page.size(), first_page.size() - 34 + 23);
     // The sheet count is a group of its own: choosing a page leaves it.
     QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
     QCOMPARE(state_->var.get(), 5);
