@@ -82,8 +82,13 @@ void draw_edge(SheetLayout& layout, GridEdge edge) {
 }
 
 std::vector<CellBorders> cell_borders(const SheetLayout& layout) {
+    // Only cells of the grid: a bordered cell beyond it would widen what prints.
+    const int rows = grid_rows(*layout.page);
+    const int columns = layout.page->grid_columns;
     std::vector<CellBorders> cells;
+    CellBorders outside;
     auto cell = [&](int row, int column) -> CellBorders& {
+        if (row < 0 || column < 0 || row >= rows || column >= columns) return outside;
         for (CellBorders& c : cells)
             if (c.row == row && c.column == column) return c;
         cells.push_back({.row = row, .column = column});
@@ -93,10 +98,10 @@ std::vector<CellBorders> cell_borders(const SheetLayout& layout) {
         if (edge.weight == EdgeWeight::none) continue;
         if (edge.across) {
             cell(edge.row, edge.column).top = edge.weight;
-            if (edge.row > 0) cell(edge.row - 1, edge.column).bottom = edge.weight;
+            cell(edge.row - 1, edge.column).bottom = edge.weight;
         } else {
             cell(edge.row, edge.column).left = edge.weight;
-            if (edge.column > 0) cell(edge.row, edge.column - 1).right = edge.weight;
+            cell(edge.row, edge.column - 1).right = edge.weight;
         }
     }
     std::sort(cells.begin(), cells.end(), [](const CellBorders& a, const CellBorders& b) {
