@@ -46,7 +46,7 @@ TEST_P(GenerateVerticalTest, FortySheetsWithKeyAndPdfHoldEveryStep) {
     EXPECT_THAT(result.output, StartsWith(confirmation_line(stem) + "\n已生成答案 " + key_stem +
                                           "，并附PDF\n----\n"));
     // The preview shows the problems in lines, under the 竖式 title.
-    EXPECT_THAT(result.output, HasSubstr(title));
+    EXPECT_THAT(result.output, HasSubstr("\n----\n班级     姓名     学号     时间     得分     " + title));
 
     const CommandResult checked =
         run_command("/usr/bin/python3 " + shell_quoted(TOVIMO_CHECK_WRITTEN_SCRIPT) + " " +
