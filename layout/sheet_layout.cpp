@@ -86,13 +86,16 @@ std::vector<CellBorders> cell_borders(const SheetLayout& layout) {
     const int rows = grid_rows(*layout.page);
     const int columns = layout.page->grid_columns;
     std::vector<CellBorders> cells;
+    std::vector<int> at(static_cast<std::size_t>(rows * columns), -1);  // index into cells
     CellBorders outside;
     auto cell = [&](int row, int column) -> CellBorders& {
         if (row < 0 || column < 0 || row >= rows || column >= columns) return outside;
-        for (CellBorders& c : cells)
-            if (c.row == row && c.column == column) return c;
-        cells.push_back({.row = row, .column = column});
-        return cells.back();
+        int& index = at[static_cast<std::size_t>(row * columns + column)];
+        if (index < 0) {
+            index = static_cast<int>(cells.size());
+            cells.push_back({.row = row, .column = column});
+        }
+        return cells[static_cast<std::size_t>(index)];
     };
     for (const GridEdge& edge : layout.edges) {
         if (edge.weight == EdgeWeight::none) continue;

@@ -60,15 +60,17 @@ void add_written_forms(SheetLayout& layout, const std::vector<Problem>& problems
         const int top = page.problem_starts[column].row +
                         (static_cast<int>(i) % page.rows) * page.row_step + 1;
         const int left = page.problem_starts[column].column;
+        // The block's edges, kept apart until it is drawn: blocks share none.
+        SheetLayout block;
         for (int r = 0; r < blocks.square_rows; ++r) {
             for (int c = 0; c < blocks.square_columns; ++c) {
-                draw_edge(layout, {top + r, left + c, true, EdgeWeight::light});
-                draw_edge(layout, {top + r, left + c, false, EdgeWeight::light});
+                draw_edge(block, {top + r, left + c, true, EdgeWeight::light});
+                draw_edge(block, {top + r, left + c, false, EdgeWeight::light});
             }
-            draw_edge(layout, {top + r, left + blocks.square_columns, false, EdgeWeight::light});
+            draw_edge(block, {top + r, left + blocks.square_columns, false, EdgeWeight::light});
         }
         for (int c = 0; c < blocks.square_columns; ++c)
-            draw_edge(layout, {top + blocks.square_rows, left + c, true, EdgeWeight::light});
+            draw_edge(block, {top + blocks.square_rows, left + c, true, EdgeWeight::light});
 
         const WrittenForm form = written_form(*written, blocks.square_columns);
         auto put = [&](const std::vector<Square>& squares) {
@@ -78,19 +80,20 @@ void add_written_forms(SheetLayout& layout, const std::vector<Problem>& problems
         };
         auto rule = [&](const SquareRun& run) {
             for (int c = run.first; c <= run.last; ++c)
-                draw_edge(layout, {top + run.row + 1, left + c, true, EdgeWeight::firm});
+                draw_edge(block, {top + run.row + 1, left + c, true, EdgeWeight::firm});
         };
         put(form.problem);
         for (const SquareRun& run : form.rules) rule(run);
         if (form.bracket) {
             for (int c = form.bar.first; c <= form.bar.last; ++c)
-                draw_edge(layout, {top + form.bar.row, left + c, true, EdgeWeight::firm});
-            draw_edge(layout, {top + form.bar.row, left + form.bar.first, false, EdgeWeight::firm});
+                draw_edge(block, {top + form.bar.row, left + c, true, EdgeWeight::firm});
+            draw_edge(block, {top + form.bar.row, left + form.bar.first, false, EdgeWeight::firm});
         }
         if (with_working) {
             put(form.working);
             for (const SquareRun& run : form.key_rules) rule(run);
         }
+        layout.edges.insert(layout.edges.end(), block.edges.begin(), block.edges.end());
     }
 }
 
