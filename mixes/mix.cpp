@@ -42,8 +42,10 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
                           [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
     };
     if (std::any_of(others.begin(), others.end(), same)) return "已有同名的组合";
+    // Nor a 竖式 sheet's: its files are the title's with "竖式".
     for (const ProblemType* type : catalogue::all_types()) {
-        if (same(type->sheet_title)) return "不能与题型同名";
+        if (same(type->sheet_title) || same(std::string(type->sheet_title) + "竖式"))
+            return "不能与题型同名";
     }
     return {};
 }
