@@ -87,7 +87,7 @@ constexpr double kSquarePt = 22.5;
 constexpr std::array<LayoutCell, 6> kWrittenHeader23 = {
     {{"A2", 1, 0}, {"F2", 1, 5}, {"K2", 1, 10}, {"P2", 1, 15}, {"T2", 1, 19}, {"A1", 0, 0}}};
 constexpr std::array<LayoutCell, 6> kWrittenHeader21 = {
-    {{"A2", 1, 0}, {"F2", 1, 5}, {"K2", 1, 10}, {"O2", 1, 14}, {"R2", 1, 17}, {"A1", 0, 0}}};
+    {{"A2", 1, 0}, {"E2", 1, 4}, {"I2", 1, 8}, {"M2", 1, 12}, {"Q2", 1, 16}, {"A1", 0, 0}}};
 constexpr std::array<FontSpan, 2> kWrittenFonts23 = {
     {{kLargeTitle, 16}, {{"A2:W2", {"A2", 1, 0}, {"W2", 1, 22}}, 12}}};
 constexpr std::array<FontSpan, 2> kWrittenFonts21 = {

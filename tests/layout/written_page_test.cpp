@@ -52,6 +52,13 @@ TEST(WrittenPage, TheTableHoldsThePagesOfTwentyTwelveAndNine) {
         // Within the page's margins: sides of its own, the application's top and bottom.
         EXPECT_GE(grid_left_points(*page), page->margin_side);
         EXPECT_LE(page->margin_top + grid_rows(*page) * kSquare, kA4HeightPt - 54.0);
+        // The labels each span at least four squares, their text and room to write.
+        for (std::size_t i = 0; i + 1 < 5; ++i) {
+            const int span = page->header_cells[i + 1].column - page->header_cells[i].column;
+            EXPECT_GE(span, 4) << i;
+            EXPECT_LE(text_advance("班级", 12) + 2 * kSquare, span * kSquare) << i;
+        }
+        EXPECT_GE(page->grid_columns - page->header_cells[4].column, 4);
         // A block's squares end before the next block's start.
         EXPECT_LT(page->written.square_columns, page->slot_columns);
         EXPECT_LT(page->written.square_rows, page->row_step);

@@ -181,6 +181,12 @@ def check(type_key, sheets, workbook, answer_key):
         fault(workbook, f"{len(problems.worksheets)} and {len(keys.worksheets)} sheets")
     total = 0
     for sheet, key in zip(problems.worksheets, keys.worksheets):
+        for book_sheet in (sheet, key):
+            setup = book_sheet.page_setup
+            fit = book_sheet.sheet_properties.pageSetUpPr
+            if (int(setup.paperSize or 0), setup.orientation) != (9, "portrait") or \
+                    fit is None or not fit.fitToPage:
+                fault(book_sheet.title, "not A4 portrait fitted to one page")
         seen = set()
         found = 0
         for row in sheet.iter_rows():
