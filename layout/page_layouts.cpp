@@ -94,11 +94,12 @@ constexpr std::array<FontSpan, 2> kWrittenFonts21 = {
     {{kLargeTitle, 16}, {{"A2:U2", {"A2", 1, 0}, {"U2", 1, 20}}, 12}}};
 
 // 20: four columns of five blocks, five squares across (a sign and four
-// digits) and three down (two numbers and the result), a row between blocks.
+// digits) and four down (two numbers, the result and a row to spare), a row
+// between blocks.
 constexpr std::array<int, 4> kTwentyWrittenKept = {5, 5, 5, 5};
 constexpr std::array<LayoutCell, 4> kTwentyWrittenStarts = {
     {{"A3", 2, 0}, {"G3", 2, 6}, {"M3", 2, 12}, {"S3", 2, 18}}};
-constexpr std::array<RowSpan, 1> kTwentyWrittenRows = {{{"A1:A27", 0, 26, kSquarePt}}};
+constexpr std::array<RowSpan, 1> kTwentyWrittenRows = {{{"A1:A32", 0, 31, kSquarePt}}};
 // 12: three columns of four, six squares down (two factors, two partial
 // products and the product; or a quotient, a dividend and two steps).
 constexpr std::array<int, 3> kTwelveWrittenKept = {4, 4, 4};
@@ -137,8 +138,8 @@ constexpr std::array kLayouts = {
     kFifty,
     large("大字", 30, 15, kThirtyKept, 18, 6, kThirtyRows, kThirtyFonts),
     large("特大字", 20, 10, kTwentyKept, 24, 5, kTwentyRows, kTwentyFonts),
-    written(20, 4, 5, kTwentyWrittenKept, 23, 6, 5, kTwentyWrittenStarts, kWrittenHeader23,
-            kTwentyWrittenRows, kWrittenFonts23, {5, 3, 16}),
+    written(20, 4, 5, kTwentyWrittenKept, 23, 6, 6, kTwentyWrittenStarts, kWrittenHeader23,
+            kTwentyWrittenRows, kWrittenFonts23, {5, 4, 16}),
     written(12, 3, 4, kTwelveWrittenKept, 21, 8, 7, kThreeWrittenStarts, kWrittenHeader21,
             kTwelveWrittenRows, kWrittenFonts21, {5, 6, 16}),
     written(9, 3, 3, kNineWrittenKept, 21, 8, 10, kThreeWrittenStarts, kWrittenHeader21,

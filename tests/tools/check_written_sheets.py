@@ -18,7 +18,7 @@ import sys
 import openpyxl
 
 # The squares of a block, across and down, by the page's count.
-SQUARES = {20: (5, 3), 12: (5, 6), 9: (4, 8)}
+SQUARES = {20: (5, 4), 12: (5, 6), 9: (4, 8)}
 
 
 def carries(a, b):
