@@ -159,16 +159,19 @@ void MainWindow::create_widgets() {
     });
     // Greyed controls follow the variables their rules read.
     for (const WidgetEntry& entry : window_widgets()) {
-        for (const Binding read : grey_bindings(entry))
-            bound_variable(state_, read).observe([window = QPointer<MainWindow>(this)](int) {
-                if (window) window->show_greyed();
-            });
+        for (const GreyRule& rule : entry.greyed) {
+            if (rule.variable == Binding::none) continue;
+            bound_variable(state_, rule.variable)
+                .observe([window = QPointer<MainWindow>(this)](int) {
+                    if (window) window->show_greyed();
+                });
+        }
     }
 }
 
 void MainWindow::show_greyed() {
     for (const WidgetEntry& entry : window_widgets()) {
-        if (grey_bindings(entry).empty()) continue;
+        if (!has_grey_rules(entry)) continue;
         if (QWidget* widget = widgets_.value(qs(entry.name)))
             widget->setEnabled(!widget_greyed(entry, state_));
     }

@@ -27,7 +27,7 @@ constexpr WidgetEntry type_button(std::string_view key, std::string_view text, i
     w.command = Command::generate_workbook;
     w.type_key = key.substr(2);  // "b_" + key
     // A type without a 竖式 form has nothing to write while 竖式 is ticked.
-    w.greyed_too = {.variable = Binding::var_shushi, .value = 1, .without_shushi = true};
+    w.greyed = {GreyRule{.variable = Binding::var_shushi, .value = 1, .without_shushi = true}};
     return w;
 }
 
@@ -48,7 +48,7 @@ constexpr WidgetEntry mix_button(std::string_view name, int index) {
     w.command = Command::generate_mix;
     w.page = 3;
     // A mix has no 竖式 page.
-    w.greyed_too = {.variable = Binding::var_shushi, .value = 1};
+    w.greyed = {GreyRule{.variable = Binding::var_shushi, .value = 1}};
     return w;
 }
 
@@ -75,9 +75,9 @@ constexpr WidgetEntry size_radio(std::string_view name, std::string_view text, i
             .variable = Binding::var_zihao,
             .value = value,
             .command = Command::timu,
-            .greyed = {.variable = Binding::var_yemian, .value = 3},
             // 竖式 has its own size.
-            .greyed_too = {.variable = Binding::var_shushi, .value = 1}};
+            .greyed = {GreyRule{.variable = Binding::var_yemian, .value = 3},
+                       GreyRule{.variable = Binding::var_shushi, .value = 1}}};
 }
 
 constexpr WidgetEntry radio(std::string_view name, std::string_view text, int value, int x) {
@@ -169,9 +169,9 @@ constexpr std::array kWidgets = {
                 .value = 1,
                 .command = Command::timu,
                 // A large size has a count of its own: the tick stays, unread.
-                .greyed = {.variable = Binding::var_zihao, .value = 0, .unless = true},
                 // So has 竖式: its pages hold 20, 12 or 9.
-                .greyed_too = {.variable = Binding::var_shushi, .value = 1}},
+                .greyed = {GreyRule{.variable = Binding::var_zihao, .value = 0, .unless = true},
+                           GreyRule{.variable = Binding::var_shushi, .value = 1}}},
     // The answer key box: like "除 '0'", it only sets its variable.
     WidgetEntry{.name = "daan",
                 .kind = K::check_button,
@@ -370,16 +370,13 @@ bool rule_holds(const GreyRule& rule, const WidgetEntry& widget, ProgramState& s
 }  // namespace
 
 bool widget_greyed(const WidgetEntry& widget, ProgramState& state) {
-    return rule_holds(widget.greyed, widget, state) || rule_holds(widget.greyed_too, widget, state);
+    return std::any_of(widget.greyed.begin(), widget.greyed.end(),
+                       [&](const GreyRule& rule) { return rule_holds(rule, widget, state); });
 }
 
-std::vector<Binding> grey_bindings(const WidgetEntry& widget) {
-    std::vector<Binding> read;
-    for (const GreyRule* rule : {&widget.greyed, &widget.greyed_too})
-        if (rule->variable != Binding::none &&
-            std::find(read.begin(), read.end(), rule->variable) == read.end())
-            read.push_back(rule->variable);
-    return read;
+bool has_grey_rules(const WidgetEntry& widget) {
+    return std::any_of(widget.greyed.begin(), widget.greyed.end(),
+                       [](const GreyRule& rule) { return rule.variable != Binding::none; });
 }
 
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes) {

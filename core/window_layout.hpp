@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -45,12 +46,14 @@ enum class Binding {
 // When a control is greyed (shown, keeping its value, not read): while
 // `variable` holds `value`, or with `unless`, while it holds any other.
 struct GreyRule {
-    Binding variable = Binding::none;  // none: never greyed
+    Binding variable = Binding::none;  // none: no rule
     int value = 0;
     bool unless = false;
     // A type button's rule that holds only for a type without a 竖式 form.
     bool without_shushi = false;
 };
+// A control is greyed while any of its rules holds.
+using GreyRules = std::array<GreyRule, 3>;
 
 // What a control runs when the user acts on it. timu runs after the new value
 // is stored; the other two may take seconds (printing) and are "long".
@@ -80,8 +83,7 @@ struct WidgetEntry {
     Command command = Command::none;
     std::string_view type_key{};  // the problem type a generate button runs
     int page = 0;  // the page of type buttons it belongs to (1, 2, 3); 0: always shown
-    GreyRule greyed{};
-    GreyRule greyed_too{};  // a second rule: greyed while either holds
+    GreyRules greyed{};
 };
 
 // Every widget in creation order: where two overlap, the later one lies on top.
@@ -112,11 +114,9 @@ struct WidgetPlace {
 };
 WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes);
 
-// Whether the widget is greyed in this state, by its rules.
+// Whether the widget is greyed in this state, by its rules; whether it has any.
 bool widget_greyed(const WidgetEntry& widget, ProgramState& state);
-// The variables the widget's rules read, for a front end to follow; none:
-// the widget is never greyed.
-std::vector<Binding> grey_bindings(const WidgetEntry& widget);
+bool has_grey_rules(const WidgetEntry& widget);
 
 // The text a widget shows: a mix button's is its mix's name.
 std::string shown_text(const WidgetEntry& widget, const std::vector<Mix>& mixes);

@@ -261,15 +261,17 @@ void MainWindow::create_widgets() {
     });
     // Greyed controls follow the variables their rules read.
     for (const auto& [entry, hwnd] : widgets_) {
-        for (const Binding read : grey_bindings(*entry))
-            bound_variable(state_, read).observe([this](int) { show_greyed(); });
+        for (const GreyRule& rule : entry->greyed) {
+            if (rule.variable != Binding::none)
+                bound_variable(state_, rule.variable).observe([this](int) { show_greyed(); });
+        }
     }
     show_greyed();
 }
 
 void MainWindow::show_greyed() {
     for (const auto& [entry, hwnd] : widgets_) {
-        if (!grey_bindings(*entry).empty())
+        if (has_grey_rules(*entry))
             EnableWindow(hwnd, widget_greyed(*entry, state_) ? FALSE : TRUE);
     }
 }

@@ -369,9 +369,11 @@ TEST(WindowLayout, ShushiGreysWhatHasNoWrittenForm) {
         EXPECT_FALSE(before);
         state.var_shushi.set(1);
         EXPECT_EQ(widget_greyed(w, state), greyed_by_shushi(w));
-        const std::vector<Binding> read = grey_bindings(w);
-        EXPECT_EQ(std::count(read.begin(), read.end(), Binding::var_shushi) == 1,
-                  w.command == Command::generate_workbook || greyed_by_shushi(w));
+        const auto reads_shushi = std::count_if(
+            w.greyed.begin(), w.greyed.end(),
+            [](const GreyRule& rule) { return rule.variable == Binding::var_shushi; });
+        EXPECT_EQ(reads_shushi == 1, w.command == Command::generate_workbook || greyed_by_shushi(w));
+        EXPECT_EQ(has_grey_rules(w), reads_shushi > 0 || w.variable == Binding::var_zihao);
     }
     // Exactly the twelve types the classes work in vertical form.
     int written = 0;
