@@ -63,7 +63,7 @@ struct SheetLayout {
     // One list per problem column, downwards from its start: a problem, then
     // the empty texts of the rows up to the next (row_step − 1 of them).
     std::vector<std::vector<std::string>> columns;
-    const PageLayout* page = nullptr;  // never null once laid out
+    const PageLayout* page = &standard_layout();  // a sheet not laid out is a blank 标准 one
     std::vector<PlacedText> placed;    // a 竖式 sheet's digits and signs
     std::vector<GridEdge> edges;       // its squares and rules, each edge once
 };
