@@ -128,7 +128,7 @@ class MixEditorWindowTest(unittest.TestCase):
             c = check_editor_fits(self, dump_editor(wine))
             self.assertEqual(c["mix_name"]["text"], "Week5")
             self.assertEqual(c["mix_name_refusal"]["text"], "")
-            self.assertEqual(c["mix_total"]["text"], "合计 100 题")
+            self.assertEqual(c["mix_total"]["text"], "合计 100 题（标准）")
             self.assertEqual(c["mix_total_refusal"]["text"], "")
             if SCREENSHOT:
                 subprocess.run(["import", "-window", "root", "-crop",
