@@ -37,12 +37,17 @@ QString colours(const WidgetEntry& entry) {
 }
 
 // A coloured push button keeps a raised border of its own colour, pressed in
-// while it is held down.
+// while it is held down; greyed, its text fades halfway into the background.
 QString button_colours(const WidgetEntry& entry) {
+    const QColor back(static_cast<QRgb>(colour_rgb(entry.background)));
+    const QColor text(static_cast<QRgb>(colour_rgb(entry.foreground)));
+    const QColor faded((back.red() + text.red()) / 2, (back.green() + text.green()) / 2,
+                       (back.blue() + text.blue()) / 2);
     return QStringLiteral(
                "QPushButton { %1 border: 2px outset %2; }"
-               " QPushButton:pressed { border-style: inset; }")
-        .arg(colours(entry), colour(entry.background));
+               " QPushButton:pressed { border-style: inset; }"
+               " QPushButton:disabled { color: %3; }")
+        .arg(colours(entry), colour(entry.background), faded.name());
 }
 
 // Push buttons are sized in characters, with the space a character-cell

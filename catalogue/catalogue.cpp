@@ -6,7 +6,7 @@ namespace tovimo::catalogue {
 
 namespace {
 
-constexpr std::array<const ProblemType*, 54> kButtonOrder = {
+constexpr std::array<const ProblemType*, 57> kButtonOrder = {
     &in10_jia,
     &in10_jian,
     &in10_jia_and_jian,
@@ -61,6 +61,9 @@ constexpr std::array<const ProblemType*, 54> kButtonOrder = {
     &liangwei_chu_yi,
     &cheng_zhengshi,
     &chu_zhengshi,
+    &sanwei_cheng_yi,
+    &liangwei_cheng_liangwei,
+    &sanwei_chu_yi,
 };
 
 }  // namespace

@@ -79,7 +79,12 @@ extern const ProblemType liangwei_chu_yi;
 extern const ProblemType cheng_zhengshi;
 extern const ProblemType chu_zhengshi;
 
-// All 54 entries in the order of their buttons: page 1's 34, then page 2's 20
+// Written multiplication and division (written_calculation.cpp)
+extern const ProblemType sanwei_cheng_yi;
+extern const ProblemType liangwei_cheng_liangwei;
+extern const ProblemType sanwei_chu_yi;
+
+// All 57 entries in the order of their buttons: page 1's 34, then page 2's 23
 // (each type's `page` says which).
 std::span<const ProblemType* const> all_types();
 

@@ -45,7 +45,7 @@ constinit const ProblemType zhengshi_cheng_yi{"zhengshi_cheng_yi", "整十、整
 constinit const ProblemType liangwei_cheng_yi{"liangwei_cheng_yi", "两位数乘一位数", {
     computed({fixed(1, 4), fixed(1, 4), two_to_nine}, two_digit_times, no_carry, "{a} × {b} = {!x}"),
     computed({fixed(11, 99), two_to_nine}, product, ones_carry, "{a} × {b} = {!x}")},
-    18, 2, Rounds::one_of_each, 2};
+    18, 2, Rounds::one_of_each, 2, 4, 20};
 constinit const ProblemType zhengshi_chu_yi{"zhengshi_chu_yi", "整十、整百数除以一位数", {
     computed({two_to_nine, tens}, product, every_draw, "{x} ÷ {a} = {!b}"),
     computed({two_to_nine, stepped(100, 900, 100)}, product, every_draw, "{x} ÷ {a} = {!b}")},
@@ -53,7 +53,7 @@ constinit const ProblemType zhengshi_chu_yi{"zhengshi_chu_yi", "整十、整百�
 constinit const ProblemType liangwei_chu_yi{"liangwei_chu_yi", "两位数除以一位数", {
     computed({two_to_nine, fixed(10, 49)}, product, two_digits_digitwise, "{x} ÷ {a} = {!b}"),
     computed({two_to_nine, fixed(10, 49)}, product, two_digits_otherwise, "{x} ÷ {a} = {!b}")},
-    18, 2, Rounds::one_of_each, 2};
+    18, 2, Rounds::one_of_each, 2, 4, 12};
 constinit const ProblemType cheng_zhengshi{"cheng_zhengshi", "两位数乘整十数", {
     computed({tens, tens}, product, every_draw, "{a} × {b} = {!x}"),
     computed({fixed(11, 99), stepped(20, 90, 10)}, product, two_digits_by_tens, "{a} × {b} = {!x}")},

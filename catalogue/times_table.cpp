@@ -66,7 +66,7 @@ constinit const ProblemType chengchu_tiankong{"chengchu_tiankong", "表内乘除
 constinit const ProblemType chengjia_chengjian{"chengjia_chengjian", "乘加乘减", {times_plus, times_minus},
     18, 2, Rounds::one_of_each, 2};
 constinit const ProblemType yushu_chu{"yushu_chu", "有余数的除法",
-    {with_remainder("{x} ÷ {a} = {?b}……{?c}")}, 25, 2, Rounds::one_of_each, 2, 3};
+    {with_remainder("{x} ÷ {a} = {?b}……{?c}")}, 25, 2, Rounds::one_of_each, 2, 3, 12};
 constinit const ProblemType yushu_tiankong{"yushu_tiankong", "有余数的除法填空题",
     {with_remainder("{?x} ÷ {a} = {b}……{c}"), with_remainder("{x} ÷ {?a} = {b}……{c}")},
     25, 2, Rounds::one_of_each, 2, 3};

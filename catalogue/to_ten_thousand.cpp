@@ -57,13 +57,13 @@ constinit const ProblemType zhengbai_jiajian{"zhengbai_jiajian", "整百、整�
 constinit const ProblemType jibaijishi_jiajian{"jibaijishi_jiajian", "几百几十加减几百几十", {
     two_operands(tens, tens, '+', tens_sum_to_1000, "{a} + {b} = {!x}"),
     two_operands(tens, tens, '-', tens_difference, "{a} - {b} = {!x}")},
-    18, 2, Rounds::one_of_each, 2};
+    18, 2, Rounds::one_of_each, 2, 4, 20};
 constinit const ProblemType sanwei_jiajian{"sanwei_jiajian", "三位数加减法", {
     two_operands(three_digits, three_digits, '+', adds_without_carrying, "{a} + {b} = {!x}"),
     two_operands(three_digits, three_digits, '+', adds_with_carrying, "{a} + {b} = {!x}"),
     two_operands(three_digits, three_digits, '-', subtracts_without_borrowing, "{a} - {b} = {!x}"),
     two_operands(three_digits, three_digits, '-', subtracts_with_borrowing, "{a} - {b} = {!x}")},
-    18, 2, Rounds::one_of_each, 2};
+    18, 2, Rounds::one_of_each, 2, 4, 20};
 // clang-format on
 
 }  // namespace tovimo::catalogue

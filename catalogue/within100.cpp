@@ -25,13 +25,13 @@ constexpr ProblemForm subtract_chain = chain(n, "--", at_least_0, "{a} - {b} - {
 // clang-format off
 constinit const ProblemType in100_jinweijia_1w{"in100_jinweijia_1w", "100以内进位加法(1位数)", {
     two_operands(fixed(21, 98), fixed(2, 9), '+', carries_one_digit, "{a} + {b} = {!x}"),
-    two_operands(fixed(21, 98), fixed(2, 9), '+', carries_one_digit, "{b} + {a} = {!x}")}, 18, 2};
+    two_operands(fixed(21, 98), fixed(2, 9), '+', carries_one_digit, "{b} + {a} = {!x}")}, 18, 2, Rounds::in_order, 1, 4, 20};
 constinit const ProblemType in100_jinweijia_2w{"in100_jinweijia_2w", "100以内进位加法(2位数)", {
-    two_operands(fixed(11, 100), fixed(11, 100), '+', carries_two_digits, "{a} + {b} = {!x}")}, 18, 2};
+    two_operands(fixed(11, 100), fixed(11, 100), '+', carries_two_digits, "{a} + {b} = {!x}")}, 18, 2, Rounds::in_order, 1, 4, 20};
 constinit const ProblemType in100_tuiweijian_1w{"in100_tuiweijian_1w", "100以内退位减法(1位数)", {
-    two_operands(fixed(21, 100), fixed(1, 9), '-', borrows_one_digit, "{a} - {b} = {!x}")}, 18, 2};
+    two_operands(fixed(21, 100), fixed(1, 9), '-', borrows_one_digit, "{a} - {b} = {!x}")}, 18, 2, Rounds::in_order, 1, 4, 20};
 constinit const ProblemType in100_tuiweijian_2w{"in100_tuiweijian_2w", "100以内退位减法(2位数)", {
-    two_operands(fixed(20, 100), fixed(11, 99), '-', borrows_two_digits, "{a} - {b} = {!x}")}, 18, 2};
+    two_operands(fixed(20, 100), fixed(11, 99), '-', borrows_two_digits, "{a} - {b} = {!x}")}, 18, 2, Rounds::in_order, 1, 4, 20};
 constinit const ProblemType in100_lianjia{"in100_lianjia", "100以内连续加法", {add_chain}, 18, 2};
 constinit const ProblemType in100_lianjian{"in100_lianjian", "100以内连续减法", {subtract_chain}, 18, 2};
 constinit const ProblemType in100_lianjia_and_lianjian{"in100_lianjia_and_lianjian", "100以内连续加法连续减法混合",

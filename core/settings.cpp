@@ -9,13 +9,15 @@ namespace tovimo {
 namespace {
 
 constexpr std::array kSettings = {
-    SettingEntry{"yemian", Binding::var_yemian},      // the page of type buttons shown
-    SettingEntry{"zhangshu", Binding::var},           // sheets per workbook
-    SettingEntry{"chu0", Binding::var_chu0},          // "除 '0'"
-    SettingEntry{"chuti_50", Binding::var_chuti_50},  // "50 题"
-    SettingEntry{"daan", Binding::var_daan},          // "附答案"
+    SettingEntry{"yemian", Binding::var_yemian},        // the page of type buttons shown
+    SettingEntry{"zhangshu", Binding::var},             // sheets per workbook
+    SettingEntry{"chu0", Binding::var_chu0},            // "除 '0'"
+    SettingEntry{"chuti_50", Binding::var_chuti_50},    // "50 题"
+    SettingEntry{"daan", Binding::var_daan},            // "附答案"
     SettingEntry{"buchongfu", Binding::var_buchongfu},  // "不重复"
-    SettingEntry{"pdf", Binding::var_pdf},            // "附PDF"
+    SettingEntry{"pdf", Binding::var_pdf},              // "附PDF"
+    SettingEntry{"zihao", Binding::var_zihao},          // 字号: 标准, 大字, 特大字
+    SettingEntry{"shushi", Binding::var_shushi},        // "竖式"
 };
 
 // Whether a control bound to `binding` shows `value`: a radio button of that
@@ -72,9 +74,10 @@ SettingsKeeper::SettingsKeeper(ProgramState& state, SettingsStore& store, TextBo
     : shared_(std::make_shared<Shared>(Shared{state, store, t1})) {
     // The variables outlive the keeper: their observers only hold it weakly.
     for (const SettingEntry& setting : kSettings) {
-        bound_variable(state, setting.variable).observe([weak = std::weak_ptr<Shared>(shared_)](int) {
-            if (const std::shared_ptr<Shared> shared = weak.lock()) shared->save();
-        });
+        bound_variable(state, setting.variable)
+            .observe([weak = std::weak_ptr<Shared>(shared_)](int) {
+                if (const std::shared_ptr<Shared> shared = weak.lock()) shared->save();
+            });
     }
 }
 

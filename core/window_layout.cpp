@@ -26,6 +26,8 @@ constexpr WidgetEntry type_button(std::string_view key, std::string_view text, i
     }
     w.command = Command::generate_workbook;
     w.type_key = key.substr(2);  // "b_" + key
+    // A type without a 竖式 form has nothing to write while 竖式 is ticked.
+    w.greyed = {GreyRule{.variable = Binding::var_shushi, .value = 1, .without_shushi = true}};
     return w;
 }
 
@@ -45,6 +47,8 @@ constexpr WidgetEntry mix_button(std::string_view name, int index) {
     w.value = index;
     w.command = Command::generate_mix;
     w.page = 3;
+    // A mix has no 竖式 page.
+    w.greyed = {GreyRule{.variable = Binding::var_shushi, .value = 1}};
     return w;
 }
 
@@ -71,7 +75,9 @@ constexpr WidgetEntry size_radio(std::string_view name, std::string_view text, i
             .variable = Binding::var_zihao,
             .value = value,
             .command = Command::timu,
-            .greyed = {GreyRule{.variable = Binding::var_yemian, .value = 3}}};
+            // 竖式 has its own size.
+            .greyed = {GreyRule{.variable = Binding::var_yemian, .value = 3},
+                       GreyRule{.variable = Binding::var_shushi, .value = 1}}};
 }
 
 constexpr WidgetEntry radio(std::string_view name, std::string_view text, int value, int x) {
@@ -131,6 +137,14 @@ constexpr std::array kWidgets = {
     size_radio("zihao0", "标准", 0, 715),
     size_radio("zihao1", "大字", 1, 785),
     size_radio("zihao2", "特大字", 2, 855),
+    // 竖式: a type with a written form writes it on squares; read by its button.
+    WidgetEntry{.name = "shushi",
+                .kind = K::check_button,
+                .text = "竖式",
+                .x = 945,
+                .y = 15,
+                .variable = Binding::var_shushi,
+                .value = 1},
     radio("rdb1", "1张", 1, 27),
     radio("rdb2", "2张", 2, 83),
     radio("rdb3", "3张", 3, 139),
@@ -155,9 +169,10 @@ constexpr std::array kWidgets = {
                 .value = 1,
                 .command = Command::timu,
                 // A large size has a count of its own: the tick stays, unread;
-                // so has a mix, on the third page.
+                // so has a mix, on the third page, and 竖式: its pages hold 20, 12 or 9.
                 .greyed = {GreyRule{.variable = Binding::var_zihao, .value = 0, .unless = true},
-                           GreyRule{.variable = Binding::var_yemian, .value = 3}}},
+                           GreyRule{.variable = Binding::var_yemian, .value = 3},
+                           GreyRule{.variable = Binding::var_shushi, .value = 1}}},
     // The answer key box: like "除 '0'", it only sets its variable.
     WidgetEntry{.name = "daan",
                 .kind = K::check_button,
@@ -247,6 +262,9 @@ constexpr std::array kWidgets = {
     grade_button("b_liangwei_chu_yi", "两位数除以一位数", 2 * kGridRows + 3),
     grade_button("b_cheng_zhengshi", "两位数乘整十数", 2 * kGridRows + 4),
     grade_button("b_chu_zhengshi", "除数是整十数的除法", 2 * kGridRows + 5),
+    grade_button("b_sanwei_cheng_yi", "三位数乘一位数", 2 * kGridRows + 6),
+    grade_button("b_liangwei_cheng_liangwei", "两位数乘两位数", 2 * kGridRows + 7),
+    grade_button("b_sanwei_chu_yi", "三位数除以一位数", 2 * kGridRows + 8),
     // Page 3: the teacher's mixes in the order saved, then the editor's button.
     mix_button("b_zuhe1", 0),
     mix_button("b_zuhe2", 1),
@@ -347,12 +365,23 @@ WidgetPlace widget_place(const WidgetEntry& widget, int page, std::size_t mixes)
     return at;
 }
 
+namespace {
+
+bool rule_holds(const GreyRule& rule, const WidgetEntry& widget, ProgramState& state) {
+    if (rule.variable == Binding::none) return false;
+    if (rule.without_shushi) {
+        const ProblemType* type = catalogue::find_type(widget.type_key);
+        if (type != nullptr && type->shushi > 0) return false;
+    }
+    const bool holds = bound_variable(state, rule.variable).get() == rule.value;
+    return rule.unless ? !holds : holds;
+}
+
+}  // namespace
+
 bool widget_greyed(const WidgetEntry& widget, ProgramState& state) {
-    return std::any_of(widget.greyed.begin(), widget.greyed.end(), [&](const GreyRule& rule) {
-        if (rule.variable == Binding::none) return false;
-        const bool holds = bound_variable(state, rule.variable).get() == rule.value;
-        return rule.unless ? !holds : holds;
-    });
+    return std::any_of(widget.greyed.begin(), widget.greyed.end(),
+                       [&](const GreyRule& rule) { return rule_holds(rule, widget, state); });
 }
 
 bool has_grey_rules(const WidgetEntry& widget) {
@@ -390,6 +419,8 @@ ControlVariable& bound_variable(ProgramState& state, Binding binding) {
             return state.var_yemian;
         case Binding::var_zihao:
             return state.var_zihao;
+        case Binding::var_shushi:
+            return state.var_shushi;
         case Binding::var:
         case Binding::none:
             break;

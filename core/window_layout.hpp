@@ -39,7 +39,8 @@ enum class Binding {
     var_buchongfu,
     var_pdf,
     var_yemian,
-    var_zihao
+    var_zihao,
+    var_shushi
 };
 
 // When a control is greyed (shown, keeping its value, not read): while
@@ -48,6 +49,8 @@ struct GreyRule {
     Binding variable = Binding::none;  // none: no rule
     int value = 0;
     bool unless = false;
+    // A type button's rule that holds only for a type without a 竖式 form.
+    bool without_shushi = false;
 };
 // A control is greyed while any of its rules holds.
 using GreyRules = std::array<GreyRule, 3>;

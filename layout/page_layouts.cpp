@@ -80,11 +80,74 @@ constexpr PageLayout large(std::string_view name, int problems, int rows, std::s
             .preview_per_line = 2};
 }
 
+// 竖式: a grid of squares of 22.5 pt (7.9 mm), the title in row 1 and the
+// labels in row 2, each with the squares its text and the writing after it
+// take; then the blocks, each a line with the problem and its squares below,
+// filled column by column. The side margins are narrower, so four blocks go
+// across.
+constexpr double kSquareWidth = 3.57;  // characters: 30 pixels, 22.5 pt
+constexpr double kSquarePt = 22.5;
+constexpr std::array<LayoutCell, 6> kWrittenHeader23 = {
+    {{"A2", 1, 0}, {"F2", 1, 5}, {"K2", 1, 10}, {"P2", 1, 15}, {"T2", 1, 19}, {"A1", 0, 0}}};
+constexpr std::array<LayoutCell, 6> kWrittenHeader21 = {
+    {{"A2", 1, 0}, {"E2", 1, 4}, {"I2", 1, 8}, {"M2", 1, 12}, {"Q2", 1, 16}, {"A1", 0, 0}}};
+constexpr std::array<FontSpan, 2> kWrittenFonts23 = {
+    {{kLargeTitle, 16}, {{"A2:W2", {"A2", 1, 0}, {"W2", 1, 22}}, 12}}};
+constexpr std::array<FontSpan, 2> kWrittenFonts21 = {
+    {{kLargeTitle, 16}, {{"A2:U2", {"A2", 1, 0}, {"U2", 1, 20}}, 12}}};
+
+// 20: four columns of five blocks, five squares across (a sign and four
+// digits) and four down (two numbers, the result and a row to spare), a row
+// between blocks.
+constexpr std::array<int, 4> kTwentyWrittenKept = {5, 5, 5, 5};
+constexpr std::array<LayoutCell, 4> kTwentyWrittenStarts = {
+    {{"A3", 2, 0}, {"G3", 2, 6}, {"M3", 2, 12}, {"S3", 2, 18}}};
+constexpr std::array<RowSpan, 1> kTwentyWrittenRows = {{{"A1:A32", 0, 31, kSquarePt}}};
+// 12: three columns of four, six squares down (two factors, two partial
+// products and the product; or a quotient, a dividend and two steps).
+constexpr std::array<int, 3> kTwelveWrittenKept = {4, 4, 4};
+constexpr std::array<LayoutCell, 3> kThreeWrittenStarts = {{{"A3", 2, 0}, {"I3", 2, 8}, {"Q3", 2, 16}}};
+constexpr std::array<RowSpan, 1> kTwelveWrittenRows = {{{"A1:A30", 0, 29, kSquarePt}}};
+// 9: three columns of three, eight squares down for a three-digit quotient's
+// three steps, four across (the divisor and three digits).
+constexpr std::array<int, 3> kNineWrittenKept = {3, 3, 3};
+constexpr std::array<RowSpan, 1> kNineWrittenRows = {{{"A1:A32", 0, 31, kSquarePt}}};
+
+constexpr PageLayout written(int problems, int columns, int rows, std::span<const int> kept,
+                             int grid_columns, int slot_columns, int row_step,
+                             std::span<const LayoutCell> starts,
+                             std::span<const LayoutCell> header, std::span<const RowSpan> heights,
+                             std::span<const FontSpan> fonts, WrittenBlocks blocks) {
+    return {.name = "竖式",
+            .problems = problems,
+            .columns = columns,
+            .rows = rows,
+            .kept = kept,
+            .grid_columns = grid_columns,
+            .column_width = kSquareWidth,
+            .slot_columns = slot_columns,
+            .row_step = row_step,
+            .problem_starts = starts,
+            .header_cells = header,
+            .row_heights = heights,
+            .fonts = fonts,
+            .clears = {},
+            .centred = true,
+            .margin_side = 36.0,
+            .written = blocks};
+}
+
 constexpr std::array kLayouts = {
     kHundred,
     kFifty,
     large("大字", 30, 15, kThirtyKept, 18, 6, kThirtyRows, kThirtyFonts),
     large("特大字", 20, 10, kTwentyKept, 24, 5, kTwentyRows, kTwentyFonts),
+    written(20, 4, 5, kTwentyWrittenKept, 23, 6, 6, kTwentyWrittenStarts, kWrittenHeader23,
+            kTwentyWrittenRows, kWrittenFonts23, {5, 4, 16}),
+    written(12, 3, 4, kTwelveWrittenKept, 21, 8, 7, kThreeWrittenStarts, kWrittenHeader21,
+            kTwelveWrittenRows, kWrittenFonts21, {5, 6, 16}),
+    written(9, 3, 3, kNineWrittenKept, 21, 8, 10, kThreeWrittenStarts, kWrittenHeader21,
+            kNineWrittenRows, kWrittenFonts21, {4, 8, 16}),
 };
 
 bool within(const LayoutRange& range, int row, int column) {
@@ -112,7 +175,13 @@ const PageLayout& layout_for(int var_zihao, bool fifty) {
 
 const PageLayout* layout_of_count(int problems) {
     for (const PageLayout& page : kLayouts)
-        if (page.problems == problems) return &page;
+        if (page.problems == problems && page.written.square_rows == 0) return &page;
+    return nullptr;
+}
+
+const PageLayout* written_layout(int problems) {
+    for (const PageLayout& page : kLayouts)
+        if (page.problems == problems && page.written.square_rows > 0) return &page;
     return nullptr;
 }
 

@@ -37,10 +37,19 @@ struct FontSpan {
     double size = 11;
 };
 
+// A 竖式 page's blocks: under each problem's line, `square_rows` rows of
+// `square_columns` squares (the grid's own cells), their digits set in
+// `digit_size` points. No squares: a page of problems in lines.
+struct WrittenBlocks {
+    int square_columns = 0;
+    int square_rows = 0;
+    double digit_size = 16;
+};
+
 // One page of problems, as data: the workbook writer, the printed page, the
 // sheet layout and the preview all read it, whatever the size.
 struct PageLayout {
-    std::string_view name;  // the 字号 it belongs to: "标准", "大字", "特大字"
+    std::string_view name;  // the 字号 it belongs to: "标准", "大字", "特大字"; or "竖式"
     int problems = 100;     // problems on a page, the `tishu` of its files
     // The problems' places: `columns` columns of `rows` places, filled column
     // by column; `kept` of each column's places show a problem, from the top.
@@ -70,12 +79,14 @@ struct PageLayout {
     double margin_top = 54.0;
     double margin_side = 50.4;
     int preview_per_line = 4;  // at most; a type's own may be fewer
+    WrittenBlocks written{};
 };
 
 // 字号: the choice of `var_zihao`.
 enum class Zihao { biaozhun = 0, dazi = 1, tedazi = 2 };
 
-// Every page layout: 标准's 100 and 50, 大字's 30 and 特大字's 20.
+// Every page layout: 标准's 100 and 50, 大字's 30 and 特大字's 20, and the
+// 竖式 pages of 20, 12 and 9.
 std::span<const PageLayout> page_layouts();
 const PageLayout& standard_layout();  // 100 problems
 const PageLayout& fifty_layout();     // 50, the 100's places emptied from the bottom
@@ -85,6 +96,9 @@ const PageLayout& fifty_layout();     // 50, the 100's places emptied from the b
 const PageLayout& layout_for(int var_zihao, bool fifty);
 // The layout of a mix's total (100, 50, 30 or 20), or nullptr for another.
 const PageLayout* layout_of_count(int problems);
+
+// The 竖式 page of `problems` (20, 12 or 9), or nullptr for another count.
+const PageLayout* written_layout(int problems);
 
 // Problem numbers (from 0, in list order) whose places show a problem.
 std::vector<int> kept_places(const PageLayout& layout);

@@ -23,6 +23,23 @@ struct PageText {
     std::string text;  // UTF-8
 };
 
+// A straight line from (x1, y1) to (x2, y2): a square's edge or a rule.
+// `grey` 0 is black, 1 white.
+struct PageLine {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double width = 0.5;
+    double grey = 0;
+};
+
+// How the page draws the grid's edges: a light edge as the spreadsheet's
+// thin grey border, a firm one as its medium black.
+inline constexpr double kLightLineWidth = 0.5;
+inline constexpr double kLightLineGrey = 0.6;
+inline constexpr double kFirmLineWidth = 1.5;
+
 inline constexpr double kA4WidthPt = 595.276;   // 210 mm
 inline constexpr double kA4HeightPt = 841.890;  // 297 mm
 
@@ -30,6 +47,7 @@ struct PrintedPage {
     double width = kA4WidthPt;
     double height = kA4HeightPt;
     std::vector<PageText> texts;
+    std::vector<PageLine> lines;  // drawn before the texts: the light ones, then the firm
 };
 
 // The geometry a spreadsheet program prints a sheet's workbook with, as its

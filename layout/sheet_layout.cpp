@@ -67,7 +67,50 @@ SheetGrid sheet_grid(const SheetLayout& layout) {
                 place(row, column, kNoText);
         }
     }
+    for (const PlacedText& text : layout.placed) place(text.row, text.column, text.text);
     return grid;
+}
+
+void draw_edge(SheetLayout& layout, GridEdge edge) {
+    for (GridEdge& there : layout.edges) {
+        if (there.row == edge.row && there.column == edge.column && there.across == edge.across) {
+            there.weight = std::max(there.weight, edge.weight);
+            return;
+        }
+    }
+    layout.edges.push_back(edge);
+}
+
+std::vector<CellBorders> cell_borders(const SheetLayout& layout) {
+    // Only cells of the grid: a bordered cell beyond it would widen what prints.
+    const int rows = grid_rows(*layout.page);
+    const int columns = layout.page->grid_columns;
+    std::vector<CellBorders> cells;
+    std::vector<int> at(static_cast<std::size_t>(rows * columns), -1);  // index into cells
+    CellBorders outside;
+    auto cell = [&](int row, int column) -> CellBorders& {
+        if (row < 0 || column < 0 || row >= rows || column >= columns) return outside;
+        int& index = at[static_cast<std::size_t>(row * columns + column)];
+        if (index < 0) {
+            index = static_cast<int>(cells.size());
+            cells.push_back({.row = row, .column = column});
+        }
+        return cells[static_cast<std::size_t>(index)];
+    };
+    for (const GridEdge& edge : layout.edges) {
+        if (edge.weight == EdgeWeight::none) continue;
+        if (edge.across) {
+            cell(edge.row, edge.column).top = edge.weight;
+            cell(edge.row - 1, edge.column).bottom = edge.weight;
+        } else {
+            cell(edge.row, edge.column).left = edge.weight;
+            cell(edge.row, edge.column - 1).right = edge.weight;
+        }
+    }
+    std::sort(cells.begin(), cells.end(), [](const CellBorders& a, const CellBorders& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    return cells;
 }
 
 }  // namespace tovimo

@@ -89,8 +89,10 @@ std::string mix_name_refusal(std::string_view name, const std::vector<std::strin
                           [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
     };
     if (std::any_of(others.begin(), others.end(), same)) return "已有同名的组合";
+    // Nor a 竖式 sheet's: its files are the title's with "竖式".
     for (const ProblemType* type : catalogue::all_types()) {
-        if (same(type->sheet_title)) return "不能与题型同名";
+        if (same(type->sheet_title) || same(std::string(type->sheet_title) + "竖式"))
+            return "不能与题型同名";
     }
     return {};
 }
@@ -112,10 +114,11 @@ std::string mix_name_glyph_refusal(std::string_view name, const DrawsCharacter& 
 std::string mix_total_refusal(int total) {
     if (layout_of_count(total) != nullptr) return {};
     if (total > 100) return "多了 " + std::to_string(total - 100) + " 题，最多 100 题";
-    // The next count a page holds.
+    // The next count a page in lines holds: a mix has no 竖式 page.
     int next = 100;
     for (const PageLayout& page : page_layouts())
-        if (page.problems > total && page.problems < next) next = page.problems;
+        if (page.written.square_rows == 0 && page.problems > total && page.problems < next)
+            next = page.problems;
     return "还差 " + std::to_string(next - total) + " 题才够 " + std::to_string(next) + " 题";
 }
 

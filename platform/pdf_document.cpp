@@ -107,6 +107,23 @@ Status render_pdf(const std::vector<PrintedPage>& pages, const PageFonts& fonts,
         if (out == nullptr) return failed();
         HPDF_Page_SetWidth(out, static_cast<HPDF_REAL>(page.width));
         HPDF_Page_SetHeight(out, static_cast<HPDF_REAL>(page.height));
+        // The lines under the texts, each width and grey set once for its run.
+        double width = -1;
+        double grey = -1;
+        for (const PageLine& line : page.lines) {
+            if (line.width != width || line.grey != grey) {
+                if (width >= 0) HPDF_Page_Stroke(out);
+                width = line.width;
+                grey = line.grey;
+                HPDF_Page_SetLineWidth(out, static_cast<HPDF_REAL>(width));
+                HPDF_Page_SetGrayStroke(out, static_cast<HPDF_REAL>(grey));
+            }
+            HPDF_Page_MoveTo(out, static_cast<HPDF_REAL>(line.x1),
+                             static_cast<HPDF_REAL>(page.height - line.y1));
+            HPDF_Page_LineTo(out, static_cast<HPDF_REAL>(line.x2),
+                             static_cast<HPDF_REAL>(page.height - line.y2));
+        }
+        if (width >= 0) HPDF_Page_Stroke(out);
         HPDF_Page_BeginText(out);
         // The font is set where it changes: most texts of a row share one.
         HPDF_Font set = nullptr;

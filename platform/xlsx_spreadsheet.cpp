@@ -45,18 +45,52 @@ constexpr double kDefaultFontSize = 11.0;
 
 // Everything of the model that the file holds: names and tab order, the active
 // sheet, column widths, row heights and the non-empty texts.
+// How a cell looks beyond its text: its size, centring and borders.
+struct CellLook {
+    double size = kDefaultFontSize;
+    bool centred = false;
+    CellBorders borders{};
+    bool plain() const {
+        return size == kDefaultFontSize && !centred && borders.top == EdgeWeight::none &&
+               borders.bottom == EdgeWeight::none && borders.left == EdgeWeight::none &&
+               borders.right == EdgeWeight::none;
+    }
+    bool same(const CellLook& other) const {
+        return size == other.size && centred == other.centred &&
+               borders.top == other.borders.top && borders.bottom == other.borders.bottom &&
+               borders.left == other.borders.left && borders.right == other.borders.right;
+    }
+};
+
+constexpr lxw_color_t kLightBorderColour = 0x999999;  // a square's thin grey
+
+void set_edge(lxw_format* format, EdgeWeight weight, void (*style)(lxw_format*, uint8_t),
+              void (*colour)(lxw_format*, lxw_color_t)) {
+    if (weight == EdgeWeight::none) return;
+    style(format, weight == EdgeWeight::firm ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN);
+    colour(format, weight == EdgeWeight::firm ? lxw_color_t{LXW_COLOR_BLACK} : kLightBorderColour);
+}
+
 lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::string& failed_sheet) {
-    // One format per size other than the workbook's own, shared by its cells.
-    std::vector<std::pair<double, lxw_format*>> formats;
-    const auto size_format = [&](double size) -> lxw_format* {
-        if (size == kDefaultFontSize) return nullptr;
+    // One format per look other than the workbook's own, shared by its cells.
+    std::vector<std::pair<CellLook, lxw_format*>> formats;
+    const auto look_format = [&](const CellLook& look) -> lxw_format* {
+        if (look.plain()) return nullptr;
         for (const auto& [known, format] : formats)
-            if (known == size) return format;
+            if (known.same(look)) return format;
         lxw_format* format = workbook_add_format(out);
-        if (format != nullptr) format_set_font_size(format, size);
-        formats.emplace_back(size, format);
+        if (format != nullptr) {
+            if (look.size != kDefaultFontSize) format_set_font_size(format, look.size);
+            if (look.centred) format_set_align(format, LXW_ALIGN_CENTER);
+            set_edge(format, look.borders.top, format_set_top, format_set_top_color);
+            set_edge(format, look.borders.bottom, format_set_bottom, format_set_bottom_color);
+            set_edge(format, look.borders.left, format_set_left, format_set_left_color);
+            set_edge(format, look.borders.right, format_set_right, format_set_right_color);
+        }
+        formats.emplace_back(look, format);
         return format;
     };
+    const auto size_format = [&](double size) { return look_format(CellLook{.size = size}); };
     for (std::size_t i = 0; i < model.sheets.size(); ++i) {
         const XlsxSheet& sheet = model.sheets[i];
         lxw_worksheet* ws = workbook_add_worksheet(out, sheet.name.c_str());
@@ -90,18 +124,36 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
             }
             worksheet_fit_to_pages(ws, static_cast<uint16_t>(setup.pages_wide),
                                    static_cast<uint16_t>(setup.pages_tall));
+            if (setup.margin_side >= 0)
+                worksheet_set_margins(ws, setup.margin_side, setup.margin_side, -1, -1);
         }
+        const bool looks = !sheet.centred.empty() || !sheet.borders.empty();
         for (std::size_t row = 0; row < sheet.rows.size(); ++row) {
             const std::vector<std::string>& cells = sheet.rows[row];
             for (std::size_t column = 0; column < cells.size(); ++column) {
                 if (cells[column].empty()) continue;  // an empty text shows nothing
-                const double size =
-                    sheet.font_size({static_cast<int>(row), static_cast<int>(column)});
-                const lxw_error error = worksheet_write_string(
-                    ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                    cells[column].c_str(), size_format(size));
+                const CellRef cell{static_cast<int>(row), static_cast<int>(column)};
+                CellLook look{.size = sheet.font_size(cell)};
+                if (looks) {
+                    look.centred = sheet.is_centred(cell);
+                    look.borders = sheet.borders_of(cell);
+                }
+                const lxw_error error =
+                    worksheet_write_string(ws, static_cast<lxw_row_t>(row),
+                                           static_cast<lxw_col_t>(column), cells[column].c_str(),
+                                           look.plain() ? size_format(look.size) : look_format(look));
                 if (error != LXW_NO_ERROR) return error;
             }
+        }
+        // Bordered cells without a text: the empty squares.
+        for (const CellBorders& borders : sheet.borders) {
+            if (!sheet.text({borders.row, borders.column}).empty()) continue;
+            CellLook look{.borders = borders};
+            look.borders.row = look.borders.column = 0;
+            const lxw_error error =
+                worksheet_write_blank(ws, static_cast<lxw_row_t>(borders.row),
+                                      static_cast<lxw_col_t>(borders.column), look_format(look));
+            if (error != LXW_NO_ERROR) return error;
         }
     }
     return LXW_NO_ERROR;
@@ -303,6 +355,24 @@ double XlsxSheet::font_size(CellRef cell) const {
     return size;
 }
 
+bool XlsxSheet::is_centred(CellRef cell) const {
+    for (const CellRange& range : centred)
+        if (range.first.row <= cell.row && cell.row <= range.last.row &&
+            range.first.column <= cell.column && cell.column <= range.last.column)
+            return true;
+    return false;
+}
+
+CellBorders XlsxSheet::borders_of(CellRef cell) const {
+    for (const CellBorders& b : borders)
+        if (b.row == cell.row && b.column == cell.column) {
+            CellBorders edges = b;
+            edges.row = edges.column = 0;
+            return edges;
+        }
+    return {};
+}
+
 std::vector<std::string> XlsxWorkbook::sheet_names() const {
     std::vector<std::string> names;
     names.reserve(sheets.size());
@@ -390,6 +460,30 @@ Status XlsxSpreadsheet::set_page_setup(SheetId id, const PageSetup& setup) {
         return Status::failure("无效的页面设置");
     }
     sheet->page_setup = setup;
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::centre_cells(SheetId id, std::string_view range) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    const auto cells = parse_range(range);
+    if (!cells) return bad_range(range);
+    sheet->centred.push_back(*cells);
+    return Status::success();
+}
+
+Status XlsxSpreadsheet::set_borders(SheetId id, const CellBorders& borders) {
+    XlsxSheet* sheet = nullptr;
+    if (auto s = find_sheet(id, sheet); !s) return s;
+    if (borders.row < 0 || borders.column < 0 || borders.row >= kMaxRows ||
+        borders.column >= kMaxColumns)
+        return Status::failure("无效的单元格 " + a1_name(borders.row, borders.column));
+    for (CellBorders& there : sheet->borders)
+        if (there.row == borders.row && there.column == borders.column) {
+            there = borders;
+            return Status::success();
+        }
+    sheet->borders.push_back(borders);
     return Status::success();
 }
 

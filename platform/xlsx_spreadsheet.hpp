@@ -53,6 +53,8 @@ struct XlsxSheet {
     // Ranges of cells set in a size of their own, in points; a later one
     // over an earlier one. The others keep the workbook's 11 points.
     std::vector<std::pair<CellRange, double>> font_sizes;
+    std::vector<CellRange> centred;         // cells whose text is centred across them
+    std::vector<CellBorders> borders;       // a cell once, as set last
 
     // What the cell shows: its text, or "" when nothing stands there.
     const std::string& text(CellRef cell) const;
@@ -63,6 +65,9 @@ struct XlsxSheet {
     std::optional<double> row_height(int row) const;
     // The size the cell's text is set in: 11 unless a range says otherwise.
     double font_size(CellRef cell) const;
+    bool is_centred(CellRef cell) const;
+    // The cell's borders; none where none were set.
+    CellBorders borders_of(CellRef cell) const;
 };
 
 // The workbook of a running instance, sheets in tab order.
@@ -89,6 +94,8 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status set_row_height(SheetId sheet, std::string_view range, double height) override;
     Status set_font_size(SheetId sheet, std::string_view range, double size) override;
     Status set_page_setup(SheetId sheet, const PageSetup& setup) override;
+    Status centre_cells(SheetId sheet, std::string_view range) override;
+    Status set_borders(SheetId sheet, const CellBorders& borders) override;
     Status write_row(SheetId sheet, std::string_view start,
                      const std::vector<std::string>& texts) override;
     Status write_column(SheetId sheet, std::string_view start,

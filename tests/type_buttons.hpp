@@ -12,7 +12,7 @@ struct TypeButton {
     bool gray;
 };
 
-// The second page's 20 type buttons, from the top of each column: their text
+// The second page's 23 type buttons, from the top of each column: their text
 // is their sheet title.
 inline constexpr TypeButton kPageTwoButtons[] = {
     {"b_cheng_16", "表内乘法(1~6)", 10, 140, false},
@@ -35,6 +35,9 @@ inline constexpr TypeButton kPageTwoButtons[] = {
     {"b_liangwei_chu_yi", "两位数除以一位数", 450, 245, false},
     {"b_cheng_zhengshi", "两位数乘整十数", 450, 280, false},
     {"b_chu_zhengshi", "除数是整十数的除法", 450, 315, false},
+    {"b_sanwei_cheng_yi", "三位数乘一位数", 450, 350, false},
+    {"b_liangwei_cheng_liangwei", "两位数乘两位数", 450, 385, false},
+    {"b_sanwei_chu_yi", "三位数除以一位数", 450, 420, false},
 };
 
 }  // namespace tovimo::testing

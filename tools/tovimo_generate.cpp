@@ -46,7 +46,7 @@ class StringTextBox final : public TextBox {
 // The options and keys, on `out`.
 void print_usage(std::ostream& out) {
     out << "usage: tovimo-generate KEY [--sheets N] [--allow-zero] [--fifty | --large | "
-           "--extra-large] [--answers]"
+           "--extra-large | --vertical] [--answers]"
            " [--no-repeats] [--pdf]\n"
         << "       tovimo-generate --mix KEY:COUNT,KEY:COUNT,... --name NAME [--in-order]"
            " [--sheets N] [--allow-zero] [--answers] [--no-repeats] [--pdf]\n"
@@ -56,6 +56,8 @@ void print_usage(std::ostream& out) {
         << "  --fifty       50 problems a sheet instead of 100\n"
         << "  --large       大字: 30 problems a sheet in 18 pt\n"
         << "  --extra-large 特大字: 20 problems a sheet in 24 pt\n"
+        << "  --vertical    竖式: the type's written calculation on squares, 20, 12 or 9 a sheet "
+           "(ticks 竖式)\n"
         << "  --answers     an answer key beside the workbook (ticks the answer-key box)\n"
         << "  --no-repeats  no problem twice on a sheet while its form has others (ticks 不重复)\n"
         << "  --pdf         a PDF beside the workbook, and the key's (ticks 附PDF)\n"
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     int sheets = 1;
     bool allow_zero = false;
     bool fifty = false;
+    bool vertical = false;
     int zihao = 0;  // 标准; --large 大字, --extra-large 特大字
     bool answers = false;
     bool no_repeats = false;
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
             allow_zero = true;
         } else if (arg == "--fifty") {
             fifty = true;
+        } else if (arg == "--vertical") {
+            vertical = true;
         } else if (arg == "--large" || arg == "--extra-large") {
             const int chosen = arg == "--large" ? 1 : 2;
             if (zihao != 0 && zihao != chosen)
@@ -197,8 +202,14 @@ int main(int argc, char** argv) {
     }
     if (fifty && zihao != 0)
         return usage("--fifty goes with the standard size only, not with --large or --extra-large");
+    if (vertical && (fifty || zihao != 0))
+        return usage("--vertical, --fifty, --large and --extra-large exclude one another");
+    if (vertical && type != nullptr && type->shushi == 0)
+        return usage(std::string(type->key) + " (" + std::string(type->sheet_title) +
+                     ") has no 竖式 form");
     Mix mix;
     if (mix_listing) {
+        if (vertical) return usage("--vertical does not apply to a mix");
         if (type != nullptr) return usage("give a KEY or --mix, not both");
         if (fifty) return usage("--fifty does not apply to a mix: a mix says its own count");
         if (zihao != 0)
@@ -221,6 +232,7 @@ int main(int argc, char** argv) {
     state.var_chu0.set(allow_zero ? 0 : 1);
     state.var_chuti_50.set(fifty ? 1 : 0);
     state.var_zihao.set(zihao);
+    state.var_shushi.set(vertical ? 1 : 0);
     timu(state);
     state.var_daan.set(answers ? 1 : 0);
     state.var_buchongfu.set(no_repeats ? 1 : 0);

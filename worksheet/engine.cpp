@@ -122,13 +122,22 @@ bool zero_excluded_now(const FormDraws& draws, const ControlVariable& var_chu0) 
     return draws.depends_on_flag && var_chu0.get() != 0;
 }
 
+// `held`: the values of the form's held operands, drawn for this problem
+// already; null: all are drawn (and the held ones written there).
 std::optional<Problem> attempt_at(const FormDraws& draws, bool zero_excluded,
-                                  RandomSource& random) {
+                                  RandomSource& random, int* held = nullptr, bool drawn = false) {
     // m is drawn whether or not the test passes, since the test never looks at it.
     const ProblemForm& form = *draws.form;
     const std::size_t operand_count = draws.operand_count;
     int values[4] = {0, 0, 0, 1};
-    random.draw_in_order(draws.ranges[zero_excluded ? 1 : 0], values, draws.count);
+    const auto kept = held != nullptr ? static_cast<std::size_t>(form.held) : 0;
+    if (drawn) {
+        for (std::size_t i = 0; i < kept; ++i) values[i] = held[i];
+    }
+    const std::size_t from = drawn ? kept : 0;
+    random.draw_in_order(draws.ranges[zero_excluded ? 1 : 0] + from, values + from,
+                         draws.count - from);
+    for (std::size_t i = 0; i < kept; ++i) held[i] = values[i];
     if (draws.stepped)
         for (std::size_t i = 0; i < operand_count; ++i) values[i] *= form.operands[i].step;
 
@@ -307,9 +316,10 @@ std::vector<Problem> build_problems(const ProblemType& type, const ControlVariab
             for (std::size_t k = 0; k < type.forms.size() && problems.size() < wanted; ++k) {
                 const std::size_t f = order[k];
                 const bool counts = counts_now();
-                for (;;) {
+                int held[4] = {0, 0, 0, 0};
+                for (bool drawn = false;; drawn = true) {
                     const bool zero_excluded = zero_excluded_now(draws[f], var_chu0);
-                    auto problem = attempt_at(draws[f], zero_excluded, random);
+                    auto problem = attempt_at(draws[f], zero_excluded, random, held, drawn);
                     if (!problem || (counts && !tallies[f].take(problem->text, zero_excluded)))
                         continue;
                     problems.push_back(std::move(*problem));

@@ -7,6 +7,7 @@
 #include "worksheet/generation_pdfs.hpp"
 #include "worksheet/preview.hpp"
 #include "worksheet/text_fit.hpp"
+#include "worksheet/written_sheet.hpp"
 
 namespace tovimo {
 
@@ -106,7 +107,12 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
         if (auto s = spreadsheet.set_font_size(sheet, font.cells.a1, font.size); !s) return s;
     }
     // One A4 page, whatever paper the printer takes by default.
-    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{.centred = page.centred}); !s)
+    // Side margins of the page's own; the application's otherwise.
+    const double margin_side =
+        page.margin_side != PageLayout{}.margin_side ? page.margin_side / 72 : -1;
+    if (auto s = spreadsheet.set_page_setup(
+            sheet, PageSetup{.centred = page.centred, .margin_side = margin_side});
+        !s)
         return s;
     // The header: neighbouring cells of one row in one go.
     for (std::size_t i = 0; i < layout.title.size() && i < page.header_cells.size();) {
@@ -131,24 +137,42 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
     for (const LayoutRange& range : page.clears) {
         if (auto s = spreadsheet.clear_range(sheet, range.a1); !s) return s;
     }
+    // A 竖式 block: a character a cell, centred, in the digits' size; the
+    // squares, rules and bracket as the cells' borders.
+    for (const PlacedText& text : layout.placed) {
+        const std::string cell = a1_name(text.row, text.column);
+        if (auto s = spreadsheet.write_row(sheet, cell, {text.text}); !s) return s;
+        if (auto s = spreadsheet.set_font_size(sheet, cell, text.size); !s) return s;
+        if (auto s = spreadsheet.centre_cells(sheet, cell); !s) return s;
+    }
+    for (const CellBorders& borders : cell_borders(layout)) {
+        if (auto s = spreadsheet.set_borders(sheet, borders); !s) return s;
+    }
     return Status::success();
+}
+
+// The layout of one sheet of the recipe: its problems' lines and, on a 竖式
+// page, their blocks; the key's with the answers and every step.
+SheetLayout recipe_sheet(const WorkbookRecipe& recipe, const std::vector<Problem>& problems,
+                         const std::vector<std::string>& texts, std::string_view heading,
+                         bool key) {
+    SheetLayout layout = sheet_layout(texts, heading, *recipe.page);
+    add_written_forms(layout, problems, key);
+    return layout;
 }
 
 // The answer key as a workbook of its own, its sheets added in the order the
 // problem sheets were, so both workbooks show them in the same tab order.
 // The instance is quit whatever fails; the save replaces the file whole or
 // not at all, so no part of a key is left.
-Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookRecipe& recipe,
-                             const std::vector<std::vector<std::string>>& keys,
-                             const std::string& key_stem) {
+Status write_answer_workbook(SpreadsheetAutomation& spreadsheet,
+                             const std::vector<SheetLayout>& keys, const std::string& key_stem) {
     auto fail = [&](Status status) {
         (void)spreadsheet.quit();
         return status;
     };
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
-    for (const auto& answers : keys) {
-        const SheetLayout layout =
-            sheet_layout(answers, std::string(recipe.title) + "答案", *recipe.page);
+    for (const SheetLayout& layout : keys) {
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
@@ -180,14 +204,17 @@ Status write_answer_sheet(SpreadsheetAutomation& spreadsheet,
 Generated generate_workbook(const ProblemType& type, GenerateContext& context) {
     const ProgramState& state = context.state;
     const Repeats repeats = state.var_buchongfu.get() != 0 ? Repeats::avoided : Repeats::allowed;
-    const PageLayout& page = page_of(state);
+    const PageLayout& page = page_for_type(state, type.shushi);
+    // A 竖式 sheet's files never take the name of a sheet in lines.
+    const std::string title =
+        std::string(type.sheet_title) + (page.written.square_rows > 0 ? "竖式" : "");
     // A page that shows fewer problems than it has places (the 50 cleared
     // from the 100) avoids repeats among the problems it keeps.
     const std::vector<int> kept = kept_places(page);
     const std::vector<int> shown =
         static_cast<int>(kept.size()) < place_count(page) ? kept : std::vector<int>{};
     const WorkbookRecipe recipe{
-        .title = type.sheet_title,
+        .title = title,
         .page = &page,
         .sheet =
             [&] {
@@ -227,15 +254,16 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     const std::string key_heading = std::string(recipe.title) + "答案";
 
     std::vector<std::string> all_questions;
-    std::vector<std::vector<std::string>> keys;  // one list of answers per sheet, in order
+    std::vector<SheetLayout> keys;  // one key sheet per sheet, in order
     for (int i = 0; i < sheets; ++i) {
         const std::vector<Problem> problems = recipe.sheet();
         all_questions = texts_of(problems);
-        if (with_key) keys.push_back(recipe.key(problems));
-        SheetLayout layout = sheet_layout(all_questions, recipe.title, *recipe.page);
+        if (with_key)
+            keys.push_back(recipe_sheet(recipe, problems, recipe.key(problems), key_heading, true));
+        SheetLayout layout = recipe_sheet(recipe, problems, all_questions, recipe.title, false);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
         // The layout is kept for the sheet's page.
-        pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr, key_heading);
+        pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr);
     }
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
@@ -259,7 +287,7 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     (void)spreadsheet.quit();
     pdfs.write();
     Status key_saved = Status::success();
-    if (with_key) key_saved = write_answer_workbook(spreadsheet, recipe, keys, key_stem);
+    if (with_key) key_saved = write_answer_workbook(spreadsheet, keys, key_stem);
     if (auto s = files.swap(); !s) return fail(s);
     // A key written whole that could not take its name is missing, said once.
     bool left_said = false;

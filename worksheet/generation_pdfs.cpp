@@ -24,13 +24,11 @@ GenerationPdfs::GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem,
       stem_(std::move(stem)),
       key_stem_(std::move(key_stem)) {}
 
-void GenerationPdfs::add_sheet(SheetLayout problems, const std::vector<std::string>* answers,
-                               std::string_view key_heading) {
+void GenerationPdfs::add_sheet(SheetLayout problems, const SheetLayout* key) {
     // Each sheet goes before the one generated before it, as in the workbook.
-    if (wanted_ && answers != nullptr) {
+    if (wanted_ && key != nullptr) {
         with_key_ = true;
-        key_sheets_.insert(key_sheets_.begin(),
-                           sheet_layout(*answers, key_heading, *problems.page));
+        key_sheets_.insert(key_sheets_.begin(), *key);
     }
     sheets_.insert(sheets_.begin(), std::move(problems));
 }

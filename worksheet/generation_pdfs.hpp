@@ -22,9 +22,9 @@ class GenerationPdfs {
     // `writer` may be null (an edition without PDFs): nothing is written or removed.
     GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem, std::string key_stem);
 
-    // Every sheet, as it is generated; the answers' page only when a key PDF is wanted.
-    void add_sheet(SheetLayout problems, const std::vector<std::string>* answers,
-                   std::string_view key_heading);
+    // Every sheet, as it is generated, and its key's when there is one; the
+    // key's page is kept only when a key PDF is wanted.
+    void add_sheet(SheetLayout problems, const SheetLayout* key);
     // Whether PDFs are asked for (and this edition makes them).
     bool wanted() const { return wanted_; }
     // Once the workbook stands: the PDFs asked for.

@@ -33,6 +33,7 @@ std::string preview_text(const ProblemType& type, const std::vector<std::string>
         text += kHeaderGap;
     }
     text += type.sheet_title;
+    if (page.written.square_rows > 0) text += "竖式";  // as the sheet's title
     text += kHeaderGap;
     text.append(static_cast<std::size_t>(type.title_breaks), '\n');
 

@@ -77,6 +77,11 @@ struct ProblemForm {
     FixedList<std::string_view, 3> templates;  // one, or three for a form with a choice
     bool choice = false;                       // draw m from 1 to 3 and write template m
     FormTest test;
+    // The first `held` operands are drawn once for a problem: a draw that
+    // fails draws only the others again, so each value of a held operand is
+    // as likely as any other however many problems it allows (one_of_each
+    // rounds only).
+    int held = 0;
 };
 
 // How a sheet's rounds go. `in_order`: each round tries every form once in
@@ -94,6 +99,9 @@ struct ProblemType {
     Rounds rounds = Rounds::in_order;
     int page = 1;      // the page of type buttons that holds the type's button
     int per_line = 4;  // problems a line in the preview
+    // Problems on the type's 竖式 page: 20, 12 or 9; 0 for a type without a
+    // 竖式 form.
+    int shushi = 0;
 };
 
 }  // namespace tovimo

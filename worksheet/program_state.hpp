@@ -35,6 +35,7 @@ struct ProgramState {
     ControlVariable var_chu0{1};       // 1: operands may not be 0
     ControlVariable var_chuti_50{0};   // 1: 50 problems a sheet (标准 only)
     ControlVariable var_zihao{0};      // 字号: 0 标准, 1 大字 (30 a sheet), 2 特大字 (20)
+    ControlVariable var_shushi{0};     // 1: a type with a 竖式 form writes its 竖式 page
     ControlVariable var_daan{0};       // 1: an answer key beside every workbook
     ControlVariable var_buchongfu{0};  // 1: no problem twice on a sheet while its form has others
     ControlVariable var_pdf{0};        // 1: a PDF beside every workbook (and key)
@@ -56,6 +57,11 @@ struct ProgramState {
 // The page a type's sheets are laid out on: the 字号 chosen, and for 标准
 // "50 题" (not read with a large size).
 const PageLayout& page_of(const ProgramState& state);
+
+// The page a type's sheets are laid out on with the state's choices: its 竖式
+// page while "竖式" is ticked and the type has one (字号 and "50 题" unread),
+// else page_of(state).
+const PageLayout& page_for_type(const ProgramState& state, int type_shushi);
 
 // Command of the "50 题" check button and the 字号 group: keeps tishu the
 // count of the chosen page.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/sheet_layout.hpp"
 #include "worksheet/status.hpp"
 
 namespace tovimo {
@@ -19,6 +20,7 @@ struct PageSetup {
     int pages_wide = 1;
     int pages_tall = 1;
     bool centred = false;
+    double margin_side = -1;  // inches, left and right; below 0: the application's
 };
 
 // The spreadsheet application as the generate command drives it: one hidden
@@ -45,6 +47,18 @@ class SpreadsheetAutomation {
         (void)sheet;
         (void)range;
         (void)size;
+        return Status::success();
+    }
+    // A cell's text centred across it.
+    virtual Status centre_cells(SheetId sheet, std::string_view range) {
+        (void)sheet;
+        (void)range;
+        return Status::success();
+    }
+    // The borders of one cell: thin grey for a light edge, medium black for a firm one.
+    virtual Status set_borders(SheetId sheet, const CellBorders& borders) {
+        (void)sheet;
+        (void)borders;
         return Status::success();
     }
     // How the sheet prints, whatever the printer's default paper.

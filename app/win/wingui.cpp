@@ -21,7 +21,13 @@ void draw_coloured_button(const DRAWITEMSTRUCT& item, const Colours& colours) {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
     const HGDIOBJ old_font = font != nullptr ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, colours.text);
+    // Greyed: the text halfway into the background.
+    const auto halfway = [&](int shift) {
+        return ((colours.background >> shift & 0xFF) + (colours.text >> shift & 0xFF)) / 2;
+    };
+    SetTextColor(dc, (item.itemState & ODS_DISABLED) != 0
+                         ? RGB(halfway(0), halfway(8), halfway(16))
+                         : colours.text);
     RECT text_rect = rect;
     if (pressed) OffsetRect(&text_rect, 1, 1);
     DrawTextW(dc, text, length, &text_rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

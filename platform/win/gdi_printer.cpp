@@ -103,8 +103,28 @@ bool draw_page(HDC dc, const PrintedPage& page, const DeviceGeometry& geometry,
         Font font;
     };
     std::vector<Made> fonts;
-    const HGDIOBJ before = GetCurrentObject(dc, OBJ_FONT);
     bool drawn = true;
+    // The lines first, each width and grey its own pen, under the texts.
+    const HGDIOBJ pen_before = GetCurrentObject(dc, OBJ_PEN);
+    for (std::size_t i = 0; i < page.lines.size();) {
+        const PageLine& first = page.lines[i];
+        const int width = std::max(1, static_cast<int>(first.width * geometry.dpi_x / 72.0 + 0.5));
+        const auto level = static_cast<BYTE>(first.grey * 255 + 0.5);
+        const HPEN pen = CreatePen(PS_SOLID, width, RGB(level, level, level));
+        if (pen == nullptr) return false;
+        SelectObject(dc, pen);
+        for (; i < page.lines.size() && page.lines[i].width == first.width &&
+               page.lines[i].grey == first.grey;
+             ++i) {
+            const PageLine& line = page.lines[i];
+            drawn = MoveToEx(dc, device_x(line.x1, geometry), device_y(line.y1, geometry),
+                             nullptr) &&
+                    LineTo(dc, device_x(line.x2, geometry), device_y(line.y2, geometry)) && drawn;
+        }
+        SelectObject(dc, pen_before);
+        DeleteObject(pen);
+    }
+    const HGDIOBJ before = GetCurrentObject(dc, OBJ_FONT);
     for (const PageText& text : page.texts) {
         HFONT font = nullptr;
         for (const Made& made : fonts) {

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "catalogue/catalogue.hpp"
 #include "platform/cups_printer.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/random_source.hpp"
@@ -219,6 +220,7 @@ class MainWindowTest : public QObject {
     void fifty_problems_changes_file_name_and_preview();
     void unticking_exclude_zero_lets_zeros_in();
     void the_size_group_greys_fifty_and_names_the_file();
+    void shushi_greys_what_has_no_written_form_and_writes_squares();
     void typing_into_the_boxes_changes_nothing_read();
     void controls_and_variables_never_disagree();
     void print_button_data();
@@ -379,7 +381,7 @@ void MainWindowTest::later_widgets_lie_on_top() {
     for (const PageRadio& r : kPageRadios)
         expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(r.name));
     // Then the 字号 group.
-    for (const char* name : {"zihao0", "zihao1", "zihao2"})
+    for (const char* name : {"zihao0", "zihao1", "zihao2", "shushi"})
         expected.insert(expected.indexOf(QStringLiteral("rdb1")), QLatin1String(name));
     for (const TypeButton& b : kPageTwoButtons) expected << QLatin1String(b.name);
     expected << page_three_names() << QStringLiteral("b_daying");
@@ -632,7 +634,7 @@ void MainWindowTest::pages_show_their_own_buttons() {
         QVERIFY2(second_page.contains(QLatin1String(b.name)), b.name);
         QCOMPARE(second_page[QLatin1String(b.name)].topLeft(), QPoint(b.x, b.y));
     }
-    QCOMPARE(second_page.size(), first_page.size() - 34 + 20);
+    QCOMPARE(second_page.size(), first_page.size() - 34 + 23);
     // The sheet count is a group of its own: choosing a page leaves it.
     QVERIFY(widget<QRadioButton>("rdb5")->isChecked());
     QCOMPARE(state_->var.get(), 5);
@@ -897,6 +899,49 @@ void MainWindowTest::the_size_group_greys_fifty_and_names_the_file() {
     QCOMPARE(state_->tishu, 50);
     click("chuti_50");
     QCOMPARE(state_->tishu, 100);
+}
+
+// "竖式" in the top row: ticked, it greys the types without a 竖式 form,
+// the mixes, the 字号 group and "50 题", each keeping its tick; one click of
+// a type with a 竖式 form writes its squares.
+void MainWindowTest::shushi_greys_what_has_no_written_form_and_writes_squares() {
+    auto* box = widget<QCheckBox>("shushi");
+    QVERIFY(box->isVisible());
+    QVERIFY(window_->rect().contains(box->geometry()));
+    QCOMPARE(box->text(), QStringLiteral("竖式"));
+    QVERIFY(!box->isChecked());
+    QVERIFY(widget("zihao2")->geometry().right() < box->geometry().left());
+    click("chuti_50");
+    click("shushi");
+    QCOMPARE(state_->var_shushi.get(), 1);
+    QVERIFY(!widget("chuti_50")->isEnabled());
+    QVERIFY(widget<QCheckBox>("chuti_50")->isChecked());
+    for (const char* name : {"zihao0", "zihao1", "zihao2"}) QVERIFY(!widget(name)->isEnabled());
+    QVERIFY(!widget("b_in10_jia")->isEnabled());
+    QVERIFY(widget("b_in100_jinweijia_2w")->isEnabled());
+    for (const TypeButton& b : kPageTwoButtons) {
+        const ProblemType* type = catalogue::find_type(std::string(b.name).substr(2));
+        QVERIFY(type != nullptr);
+        QCOMPARE(widget(b.name)->isEnabled(), type->shushi > 0);
+    }
+    for (int i = 1; i <= 30; ++i)
+        QVERIFY(!widget(qPrintable(QStringLiteral("b_zuhe%1").arg(i)))->isEnabled());
+    QVERIFY(widget("b_daying")->isEnabled());
+
+    click("yemian2");
+    click("b_sanwei_chu_yi");
+    const QString stem = QStringLiteral("C:/数学题/三位数除以一位数竖式9题");
+    QCOMPARE(t1(), kConfirmationHead + stem + kConfirmationTail);
+    QVERIFY(QFileInfo::exists(workbook(stem)));
+    // The preview shows the problems in lines.
+    QCOMPARE(t2().count(QStringLiteral(" ÷ ")), 9);
+
+    click("shushi");
+    QVERIFY(widget("b_cheng_16")->isEnabled());
+    QVERIFY(widget("chuti_50")->isEnabled());
+    QVERIFY(widget("zihao1")->isEnabled());
+    click("chuti_50");
+    click("yemian1");
 }
 
 void MainWindowTest::unticking_exclude_zero_lets_zeros_in() {

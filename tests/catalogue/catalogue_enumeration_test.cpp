@@ -668,6 +668,7 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         int title_breaks;
         int page = 1;
         int per_line = 4;
+        int shushi = 0;  // the 竖式 page's count
     };
     // clang-format off
     const Row rows[] = {
@@ -691,10 +692,10 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         {"in20_lianjian", "20以内连续减法", 18, 2},
         {"in20_lianjia_and_lianjian", "20以内连续加法连续减法混合", 18, 1},
         {"in20_lianjia_and_lianjian_ronghe", "20以内连续加法连续减法融合", 18, 1},
-        {"in100_jinweijia_1w", "100以内进位加法(1位数)", 18, 2},
-        {"in100_jinweijia_2w", "100以内进位加法(2位数)", 18, 2},
-        {"in100_tuiweijian_1w", "100以内退位减法(1位数)", 18, 2},
-        {"in100_tuiweijian_2w", "100以内退位减法(2位数)", 18, 2},
+        {"in100_jinweijia_1w", "100以内进位加法(1位数)", 18, 2, 1, 4, 20},
+        {"in100_jinweijia_2w", "100以内进位加法(2位数)", 18, 2, 1, 4, 20},
+        {"in100_tuiweijian_1w", "100以内退位减法(1位数)", 18, 2, 1, 4, 20},
+        {"in100_tuiweijian_2w", "100以内退位减法(2位数)", 18, 2, 1, 4, 20},
         {"in100_lianjia", "100以内连续加法", 18, 2},
         {"in100_lianjian", "100以内连续减法", 18, 2},
         {"in100_lianjia_and_lianjian", "100以内连续加法连续减法混合", 18, 1},
@@ -712,19 +713,22 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         {"chengchu", "表内乘除法混合", 18, 2, 2},
         {"chengchu_tiankong", "表内乘除法填空题", 18, 2, 2},
         {"chengjia_chengjian", "乘加乘减", 18, 2, 2},
-        {"yushu_chu", "有余数的除法", 25, 2, 2, 3},
+        {"yushu_chu", "有余数的除法", 25, 2, 2, 3, 12},
         {"yushu_tiankong", "有余数的除法填空题", 25, 2, 2, 3},
         {"liangji_hunhe", "两级混合运算", 18, 2, 2},
         {"kuohao_hunhe", "带小括号的混合运算", 18, 2, 2},
         {"zhengbai_jiajian", "整百、整千数加减", 18, 2, 2},
-        {"jibaijishi_jiajian", "几百几十加减几百几十", 18, 2, 2},
-        {"sanwei_jiajian", "三位数加减法", 18, 2, 2},
+        {"jibaijishi_jiajian", "几百几十加减几百几十", 18, 2, 2, 4, 20},
+        {"sanwei_jiajian", "三位数加减法", 18, 2, 2, 4, 20},
         {"zhengshi_cheng_yi", "整十、整百数乘一位数", 18, 2, 2},
-        {"liangwei_cheng_yi", "两位数乘一位数", 18, 2, 2},
+        {"liangwei_cheng_yi", "两位数乘一位数", 18, 2, 2, 4, 20},
         {"zhengshi_chu_yi", "整十、整百数除以一位数", 18, 2, 2},
-        {"liangwei_chu_yi", "两位数除以一位数", 18, 2, 2},
+        {"liangwei_chu_yi", "两位数除以一位数", 18, 2, 2, 4, 12},
         {"cheng_zhengshi", "两位数乘整十数", 18, 2, 2},
         {"chu_zhengshi", "除数是整十数的除法", 18, 2, 2},
+        {"sanwei_cheng_yi", "三位数乘一位数", 18, 2, 2, 4, 20},
+        {"liangwei_cheng_liangwei", "两位数乘两位数", 18, 2, 2, 4, 12},
+        {"sanwei_chu_yi", "三位数除以一位数", 25, 2, 2, 3, 9},
     };
     // clang-format on
     const auto types = catalogue::all_types();
@@ -737,6 +741,7 @@ TEST(Catalogue, EntriesInButtonOrderWithTheirTitlesAndPreviewValues) {
         EXPECT_EQ(types[i]->title_breaks, rows[i].title_breaks);
         EXPECT_EQ(types[i]->page, rows[i].page);
         EXPECT_EQ(types[i]->per_line, rows[i].per_line);
+        EXPECT_EQ(types[i]->shushi, rows[i].shushi);
         // Page 1 keeps its rounds draw for draw; the new types give each form its share.
         EXPECT_EQ(types[i]->rounds, rows[i].page == 1 ? Rounds::in_order : Rounds::one_of_each);
         EXPECT_EQ(catalogue::find_type(rows[i].key), types[i]);

@@ -272,6 +272,32 @@ inline const std::map<std::string, std::vector<GradeRule>>& grade_rules() {
                 times_text),
         };
         t["chu_zhengshi"] = {pairs(20, 90, 10, 2, 9, 1, always, divide_text)};
+        // Written multiplication and division: the three-digit numbers are
+        // never whole hundreds, the two-digit factors never whole tens.
+        t["sanwei_cheng_yi"] = {pairs(
+            100, 999, 1, 2, 9, 1, [](int a, int) { return a % 100 != 0; }, times_text)};
+        t["liangwei_cheng_liangwei"] = {pairs(
+            11, 99, 1, 11, 99, 1, [](int a, int b) { return a % 10 != 0 && b % 10 != 0; },
+            times_text)};
+        auto three_digit_dividend = [](int x) { return 100 <= x && x <= 999 && x % 100 != 0; };
+        t["sanwei_chu_yi"] = {
+            [=](bool) {
+                Texts out;
+                for (int x = 100; x <= 999; ++x)
+                    for (int d = 2; d <= 9; ++d)
+                        if (three_digit_dividend(x) && x % d == 0)
+                            out.push_back(s(x) + " ÷ " + s(d) + " = ");
+                return out;
+            },
+            [=](bool) {
+                Texts out;
+                for (int x = 100; x <= 999; ++x)
+                    for (int d = 2; d <= 9; ++d)
+                        if (three_digit_dividend(x) && x % d != 0)
+                            out.push_back(s(x) + " ÷ " + s(d) + " = " + kBlank + "……" + kBlank);
+                return out;
+            },
+        };
         return t;
     }();
     return table;
@@ -335,6 +361,10 @@ inline constexpr FormFigures kFormFigures[] = {
     {"cheng_zhengshi", 1, 81, 81, 10, 10, 90},
     {"cheng_zhengshi", 2, 258, 258, 11, 11, 99},
     {"chu_zhengshi", 1, 64, 64, 20, 20, 810},
+    {"sanwei_cheng_yi", 1, 7128, 7128, 2, 2, 999},
+    {"liangwei_cheng_liangwei", 1, 6561, 6561, 11, 11, 99},
+    {"sanwei_chu_yi", 1, 1606, 1606, 2, 2, 999},
+    {"sanwei_chu_yi", 2, 5522, 5522, 2, 2, 999},
 };
 // clang-format on
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ TEST(WindowLayout, OneButtonPerProblemTypeInCatalogueOrderWithItsTitleAsText) {
     std::vector<std::string> catalogue_keys;
     for (const ProblemType* type : catalogue::all_types()) catalogue_keys.emplace_back(type->key);
     EXPECT_THAT(keys, ElementsAreArray(catalogue_keys));
-    EXPECT_EQ(keys.size(), 54U);
+    EXPECT_EQ(keys.size(), 57U);
 }
 
 // The first page is the window as it always was: its 34 buttons fill the grid
@@ -366,6 +367,46 @@ TEST(WindowLayout, TheSizeGroupGreysFiftyAndFollowsThePage) {
         state.var_yemian.set(page);
         EXPECT_EQ(widget_greyed(large, state), page == 3);
     }
+}
+
+// 竖式 at the top right: while ticked it greys the types without a 竖式 form,
+// every mix, the 字号 group and "50 题", and nothing else; the variables each
+// widget's rules read are the ones its window follows.
+TEST(WindowLayout, ShushiGreysWhatHasNoWrittenForm) {
+    const WidgetEntry* box = find_widget("shushi");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->kind, WidgetKind::check_button);
+    EXPECT_EQ(box->text, "竖式");
+    EXPECT_EQ(box->x, 945);
+    EXPECT_EQ(box->y, 15);
+    EXPECT_EQ(box->value, 1);
+    ProgramState state;
+    EXPECT_EQ(&bound_variable(state, box->variable), &state.var_shushi);
+    EXPECT_EQ(state.var_shushi.get(), 0);
+
+    auto greyed_by_shushi = [](const WidgetEntry& w) {
+        if (w.command == Command::generate_workbook)
+            return catalogue::find_type(w.type_key)->shushi == 0;
+        return w.command == Command::generate_mix || w.variable == Binding::var_zihao ||
+               w.name == "chuti_50";
+    };
+    for (const WidgetEntry& w : window_widgets()) {
+        SCOPED_TRACE(w.name);
+        state.var_shushi.set(0);
+        const bool before = widget_greyed(w, state);
+        EXPECT_FALSE(before);
+        state.var_shushi.set(1);
+        EXPECT_EQ(widget_greyed(w, state), greyed_by_shushi(w));
+        const auto reads_shushi = std::count_if(
+            w.greyed.begin(), w.greyed.end(),
+            [](const GreyRule& rule) { return rule.variable == Binding::var_shushi; });
+        EXPECT_EQ(reads_shushi == 1, w.command == Command::generate_workbook || greyed_by_shushi(w));
+        EXPECT_EQ(has_grey_rules(w), reads_shushi > 0 || w.variable == Binding::var_zihao);
+    }
+    // Exactly the twelve types the classes work in vertical form.
+    int written = 0;
+    for (const ProblemType* type : catalogue::all_types()) written += type->shushi > 0;
+    EXPECT_EQ(written, 12);
 }
 
 }  // namespace

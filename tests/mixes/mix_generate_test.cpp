@@ -264,7 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"负数", {{"in10_jia", -50}, {"in20_jia", 100}}, true},
                    "必须正好是 100、50、30 或 20 题"},
         RefusedMix{"ASlashInTheName", {"a/b", {{"in10_jia", 100}}, true}, "不能用作文件名"},
-        RefusedMix{"ATypesTitle", {"10以内加法", {{"in20_jia", 100}}, true}, "不能与题型同名"}),
+        RefusedMix{"ATypesTitle", {"10以内加法", {{"in20_jia", 100}}, true}, "不能与题型同名"},
+        // Saved before the type came: pressed, it asks for a new name.
+        RefusedMix{"ANewTypesTitle",
+                   {"三位数乘一位数", {{"in20_jia", 100}}, true},
+                   "不能与题型同名）。\n请点“编辑组合…”"}),
     [](const auto& info) { return std::string(info.param.row); });
 
 // --------------------------------------------------------- names and totals
@@ -302,6 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"TrailingSpace", "复习 ", "名称前后不能有空格"},
                       NameRow{"Taken", "周测", "已有同名的组合"},
                       NameRow{"ATypesTitle", "20以内进位加法", "不能与题型同名"},
+                      NameRow{"AWrittenSheetsTitle", "三位数加减法竖式", "不能与题型同名"},
+                      NameRow{"ANewTypesTitle", "两位数乘两位数", "不能与题型同名"},
                       NameRow{"Tab", "a\tb", "名称不能含控制字符"},
                       NameRow{"Newline", "a\nb", "名称不能含控制字符"},
                       NameRow{"C1Control",

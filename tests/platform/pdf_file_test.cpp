@@ -2,10 +2,16 @@
 // poppler's tools.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "catalogue/catalogue.hpp"
+#include "fakes.hpp"
 #include "layout/sheet_layout.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/pdf_test_support.hpp"
+#include "worksheet/answer_key.hpp"
+#include "worksheet/engine.hpp"
+#include "worksheet/written_sheet.hpp"
 
 namespace tovimo::testing {
 namespace {
@@ -64,6 +70,68 @@ TEST_F(PdfFileTest, PagesReadBackWithEveryWordInItsPlace) {
         EXPECT_EQ(next, words.size()) << "words beyond the sheets' texts";
         expect_whole_on_paper({pdf});
     }
+}
+
+// A 竖式 key on paper, drawn by poppler: the firm rules and bracket print
+// black where the page's lines lie, the squares' edges light grey, and the
+// inside of an empty square stays white. Its digits read back in their squares.
+TEST_F(PdfFileTest, TheLinesOfAWrittenPagePrintWhereTheyLie) {
+    SeededRandom random{3};
+    ControlVariable chu0{1};
+    const ProblemType& type = catalogue::sanwei_chu_yi;
+    const PageLayout& page = *written_layout(type.shushi);
+    const std::vector<Problem> problems =
+        build_problems(type, chu0, random, Repeats::allowed, {}, place_count(page));
+    SheetLayout layout = sheet_layout(answer_texts(problems), "三位数除以一位数竖式答案", page);
+    add_written_forms(layout, problems, true);
+    const PrintedPage printed = printed_page(layout);
+    PdfDocument writer;
+    ASSERT_TRUE(writer.save_pdf("C:/数学题/竖式", {printed}, {}).ok());
+    const fs::path pdf = pdf_of("竖式");
+
+    // Two pixels a point, grey levels 0 (black) to 255.
+    const fs::path stem = folder() / "page";
+    ASSERT_EQ(run_command("pdftoppm -r 144 -gray -f 1 -l 1 " + shell_quoted(pdf.string()) + " " +
+                          shell_quoted(stem.string()))
+                  .exit_code,
+              0);
+    const std::string pgm = file_bytes(folder() / "page-1.pgm");
+    std::istringstream header(pgm);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    header >> magic >> width >> height >> maximum;
+    ASSERT_EQ(magic, "P5");
+    const auto data = static_cast<std::size_t>(header.tellg()) + 1;
+    auto grey = [&](double x, double y) {
+        const auto px = static_cast<std::size_t>(x * 2), py = static_cast<std::size_t>(y * 2);
+        return static_cast<unsigned char>(pgm[data + py * static_cast<std::size_t>(width) + px]);
+    };
+    int firm = 0, light = 0;
+    for (const PageLine& line : printed.lines) {
+        const double x = (line.x1 + line.x2) / 2, y = (line.y1 + line.y2) / 2;
+        if (line.width == kFirmLineWidth) {
+            ++firm;
+            EXPECT_LT(grey(x, y), 60) << x << "," << y;
+        } else {
+            ++light;
+            EXPECT_LT(grey(x, y), 235) << x << "," << y;
+            EXPECT_GT(grey(x, y), 90) << x << "," << y;
+        }
+    }
+    EXPECT_GT(firm, 9 * 4);  // a bar, a stroke and a rule per step at least
+    EXPECT_GT(light, firm);
+    // The bottom right square of every block holds nothing: white inside.
+    const double left = grid_left_points(page);
+    for (const LayoutCell& start : page.problem_starts)
+        for (int k = 0; k < page.rows; ++k) {
+            const int row = start.row + k * page.row_step + page.written.square_rows;
+            const int column = start.column + page.written.square_columns - 1;
+            EXPECT_GT(grey(left + 22.5 * column + 11, page.margin_top + 22.5 * row + 11), 240);
+        }
+    // Every digit of the key reads back as a word of the page.
+    std::size_t digits = 0;
+    for (const PdfWord& w : pdf_words(pdf)) digits += w.text.find_first_of("0123456789") == 0;
+    EXPECT_GE(digits, layout.placed.size() / 4);
 }
 
 TEST_F(PdfFileTest, BothFacesAreEmbeddedAsSubsets) {

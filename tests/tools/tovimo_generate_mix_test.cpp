@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "--name: 名称前后不能有空格"},
         RefusedArguments{"ATypesTitle", "--mix in20_jia:100 --name 10以内加法",
                          "--name: 不能与题型同名"},
+        RefusedArguments{"AWrittenSheetsTitle", "--mix in20_jia:100 --name 有余数的除法竖式",
+                         "--name: 不能与题型同名"},
         RefusedArguments{"TooLong", "--mix in10_jia:100 --name 一二三四五六七八九十一二三",
                          "--name: 名称太长：最多12个汉字或24个字母"},
         RefusedArguments{"AnEmoji", "--mix in10_jia:100 --name 周测😀",

@@ -266,7 +266,7 @@ TEST_P(GenerateToolUsageTest, ExitsWithTwoAndShowsTheUsage) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_THAT(result.output,
                 HasSubstr("usage: tovimo-generate KEY [--sheets N] [--allow-zero] "
-                          "[--fifty | --large | --extra-large] [--answers] [--no-repeats]"));
+                          "[--fifty | --large | --extra-large | --vertical] [--answers] [--no-repeats]"));
     for (const ProblemType* type : catalogue::all_types())  // every page's types
         EXPECT_THAT(result.output, HasSubstr(" " + std::string(type->key)));
     EXPECT_TRUE(fs::is_empty(folder())) << "nothing generated";
@@ -281,7 +281,18 @@ INSTANTIATE_TEST_SUITE_P(Table, GenerateToolUsageTest,
                                            BadArguments{"SheetsZero", "in10_jia --sheets 0"},
                                            BadArguments{"SheetsNotANumber", "in10_jia --sheets x"},
                                            BadArguments{"SheetsMissing", "in10_jia --sheets"},
-                                           BadArguments{"UnknownOption", "in10_jia --verbose"}),
+                                           BadArguments{"UnknownOption", "in10_jia --verbose"},
+                                           // 竖式 has a count of its own, and some types no 竖式 form.
+                                           BadArguments{"VerticalAndFifty",
+                                                        "sanwei_jiajian --vertical --fifty"},
+                                           BadArguments{"VerticalAndLarge",
+                                                        "sanwei_jiajian --large --vertical"},
+                                           BadArguments{"VerticalAndExtraLarge",
+                                                        "sanwei_jiajian --vertical --extra-large"},
+                                           BadArguments{"VerticalWithoutAForm",
+                                                        "in10_jia --vertical"},
+                                           BadArguments{"VerticalMix",
+                                                        "--mix in10_jia:100 --name 周测 --vertical"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Asked for, the usage goes to standard output and the exit code is 0, even

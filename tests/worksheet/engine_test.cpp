@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "fakes.hpp"
 
 namespace tovimo {
@@ -287,6 +289,59 @@ TEST(DistinctTexts, CountsTextsNotDrawsWhateverThreadAsksFirst) {
     EXPECT_EQ(counts, (std::vector<std::size_t>(4, 3 * 10)));
     // Zeros excluded: only 1 + 1 + 1.
     EXPECT_EQ(distinct_texts(kSmallBlanks, true), 3u);
+}
+
+// A held operand is drawn once for a problem: a failing draw draws only the
+// others again, so each value of it comes as often, whatever it allows.
+constexpr bool small_product(const Draw& d) { return d.a * d.b <= 20; }
+constexpr void times_ab(Draw& d) { d.x = d.a * d.b; }
+constexpr ProblemForm kHeldDivisor = [] {
+    ProblemForm form{{fixed(2, 9), fixed(1, 100)}, {"{x} ÷ {a} = {!b}"}, false,
+                     FormTest{{'\0', '\0'}, small_product, times_ab}};
+    form.held = 1;
+    return form;
+}();
+constexpr ProblemType kHeldType{"held", "held", {kHeldDivisor}, 18, 2, Rounds::one_of_each, 2};
+
+TEST(EngineHeld, AFailingDrawDrawsOnlyTheOperandsNotHeld) {
+    ScriptedRandom random({9, 50, 30, 2});
+    ControlVariable chu0{1};
+    const std::vector<Problem> problems =
+        build_problems(kHeldType, chu0, random, Repeats::allowed, {}, 1);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text, "18 ÷ 9 = ");
+    ASSERT_EQ(random.requests.size(), 4u);
+    EXPECT_EQ(random.requests[0].lo, 2);  // the divisor, once
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(random.requests[i].lo, 1) << i;
+}
+
+TEST(EngineHeld, EachValueOfAHeldOperandComesAsOften) {
+    testing::SeededRandom random{5};
+    ControlVariable chu0{1};
+    std::map<int, int> divisors;
+    constexpr int kSheets = 200;
+    for (int sheet = 0; sheet < kSheets; ++sheet)
+        for (const Problem& p : build_problems(kHeldType, chu0, random, Repeats::allowed, {}, 40))
+            ++divisors[p.draw.a];
+    // 8000 problems over 8 divisors: each near 1000, however few quotients
+    // a divisor allows (2 allows 10, 9 only 2).
+    ASSERT_EQ(divisors.size(), 8u);
+    for (const auto& [divisor, times] : divisors) EXPECT_NEAR(times, 1000, 150) << divisor;
+}
+
+// 三位数除以一位数: ÷2 allows far more dividends than ÷9, yet each divisor
+// comes an eighth of the time in both forms.
+TEST(EngineHeld, EachDivisorOfAThreeDigitDivisionComesAsOften) {
+    testing::SeededRandom random{9};
+    ControlVariable chu0{1};
+    std::map<std::pair<bool, int>, int> seen;  // (with a remainder, divisor)
+    for (int sheet = 0; sheet < 400; ++sheet)
+        for (const Problem& p : build_problems(catalogue::sanwei_chu_yi, chu0, random,
+                                               Repeats::allowed, {}, 20))
+            ++seen[{p.draw.c != 0, p.draw.a}];
+    ASSERT_EQ(seen.size(), 16u);
+    for (const auto& [form, times] : seen)  // 4000 a form, 500 a divisor
+        EXPECT_NEAR(times, 500, 90) << form.first << " ÷" << form.second;
 }
 
 }  // namespace

@@ -38,4 +38,21 @@ TEST(ControlVariable, TellsObserversOfChangesOnly) {
 }
 
 }  // namespace
+// A type's page: its 竖式 page while 竖式 is ticked and it has one, whatever
+// 字号 and "50 题" say; else the page those choose.
+TEST(ProgramState, PageForTypeReadsShushiFirst) {
+    ProgramState state;
+    state.var_chuti_50.set(1);
+    state.var_zihao.set(2);
+    EXPECT_EQ(page_for_type(state, 12).name, "特大字");
+    state.var_shushi.set(1);
+    for (const int count : {20, 12, 9}) {
+        EXPECT_EQ(page_for_type(state, count).name, "竖式");
+        EXPECT_EQ(page_for_type(state, count).problems, count);
+    }
+    EXPECT_EQ(page_for_type(state, 0).name, "特大字");  // a type without a 竖式 form
+    state.var_zihao.set(0);
+    EXPECT_EQ(page_for_type(state, 0).problems, 50);
+}
+
 }  // namespace tovimo

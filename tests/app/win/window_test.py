@@ -56,6 +56,8 @@ PAGE_RADIOS = [("yemian1", "100以内加减", 12), ("yemian2", "乘除与多位�
                ("yemian3", "自选组合", 225)]
 # 字号, right of the steps banner, at y 15, a group of their own.
 SIZE_RADIOS = [("zihao0", "标准", 715), ("zihao1", "大字", 785), ("zihao2", "特大字", 855)]
+# 竖式, right of 字号, at y 15.
+SHUSHI = ("shushi", "竖式", 945)
 RADIOS = [("rdb1", "1张", 27), ("rdb2", "2张", 83), ("rdb3", "3张", 139), ("rdb5", "5张", 196),
           ("rdb10", "10张", 256), ("rdb20", "20张", 316), ("rdb30", "30张", 376),
           ("rdb40", "40张", 441)]
@@ -119,6 +121,9 @@ PAGE_TWO_BUTTONS = [
     ("b_liangwei_chu_yi", "两位数除以一位数", 450, 245),
     ("b_cheng_zhengshi", "两位数乘整十数", 450, 280),
     ("b_chu_zhengshi", "除数是整十数的除法", 450, 315),
+    ("b_sanwei_cheng_yi", "三位数乘一位数", 450, 350),
+    ("b_liangwei_cheng_liangwei", "两位数乘两位数", 450, 385),
+    ("b_sanwei_chu_yi", "三位数除以一位数", 450, 420),
 ]
 # The third page: 30 places of mix buttons, the editor's button, the hint.
 PAGE_THREE = ["b_zuhe%d" % i for i in range(1, 31)] + ["b_bianji_zuhe", "l_zuhe_tishi"]
@@ -126,7 +131,7 @@ PRINT_BUTTON = ("b_daying", "开 始 打 印", 450, 491)
 # The output folder's button, right of the banner: 12 characters by 1 line.
 FOLDER_BUTTON = ("b_dakai", "打开文件夹", 1030, 12)
 CREATION_ORDER = ([n for n, *_ in LABELS] + [n for n, *_ in BOXES] +
-                  [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in SIZE_RADIOS] +
+                  [n for n, *_ in PAGE_RADIOS] + [n for n, *_ in SIZE_RADIOS] + [SHUSHI[0]] +
                   [n for n, *_ in RADIOS] +
                   [n for n, *_ in CHECKS] + ["b_dakai"] + [n for n, *_ in TYPE_BUTTONS] +
                   [n for n, *_ in PAGE_TWO_BUTTONS] + PAGE_THREE + ["b_daying"])
@@ -569,7 +574,12 @@ class WindowTest(unittest.TestCase):
         # Each fits its text without running into the next one in the row, nor
         # the last into the preview heading, which stands a little lower.
         row = [n for n, *_ in RADIOS] + ["l3"] + [n for n, *_ in CHECKS] + ["l5"]
-        pages = [n for n, *_ in PAGE_RADIOS] + ["l2"] + [n for n, *_ in SIZE_RADIOS]
+        pages = ([n for n, *_ in PAGE_RADIOS] + ["l2"] + [n for n, *_ in SIZE_RADIOS] +
+                 [SHUSHI[0], "b_dakai"])
+        name, text, x = SHUSHI
+        self.assertEqual((c[name]["class"], c[name]["text"]), ("Button", text))
+        self.assertEqual(c[name]["style"] & 0xF, BS_AUTOCHECKBOX)
+        self.assertEqual((c[name]["rect"][:2], c[name]["checked"]), ([x, 15], 0))
         for left, right in list(zip(row, row[1:])) + list(zip(pages, pages[1:])):
             with self.subTest(row=(left, right)):
                 lx, _, lw, _ = c[left]["rect"]
@@ -892,6 +902,50 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(len(re.findall(r"\d+ ÷ \d = \(  \)……\(  \)", preview)), 100)
         self.wine.click("yemian1")
         time.sleep(0.3)
+
+    def test_10c_shushi_greys_and_one_click_writes_the_squares(self):
+        title = "两位数乘两位数竖式"
+        WindowTest.files += [title + "12题.xlsx", title + "12题答案.xlsx"]
+        self.wine.click("rdb1")
+        self.wine.click("shushi")
+        time.sleep(0.3)
+        c = self.wine.controls(self.wine.dump())
+        self.assertEqual(c["shushi"]["checked"], 1)
+        for name in ["chuti_50", "b_in10_jia", "b_in100_lianjia"] + [n for n, *_ in SIZE_RADIOS]:
+            self.assertFalse(c[name]["enabled"], name)
+        for name in ("b_in100_jinweijia_2w", "b_in100_tuiweijian_1w", "b_daying"):
+            self.assertTrue(c[name]["enabled"], name)
+        self.wine.click("yemian2")
+        time.sleep(0.3)
+        c = self.wine.controls(self.wine.dump())
+        written = {"b_yushu_chu", "b_jibaijishi_jiajian", "b_sanwei_jiajian",
+                   "b_liangwei_cheng_yi", "b_liangwei_chu_yi", "b_sanwei_cheng_yi",
+                   "b_liangwei_cheng_liangwei", "b_sanwei_chu_yi"}
+        for name, *_ in PAGE_TWO_BUTTONS:
+            self.assertEqual(c[name]["enabled"], name in written, name)
+        c = self.wine.controls(self.wine.run_command("b_liangwei_cheng_liangwei"))
+        stem = "C:/数学题/" + title + "12题"
+        self.assertTrue(c["t1"]["text"].startswith(confirmation(stem)), c["t1"]["text"])
+        path = self.wine.output / (title + "12题.xlsx")
+        self.assertTrue(path.is_file())
+        sheet = openpyxl.load_workbook(path).worksheets[0]
+        lines = [cell for row in sheet.iter_rows() for cell in row
+                 if re.match(r"^\d\d × \d\d = $", str(cell.value or ""))]
+        self.assertEqual(len(lines), 12)
+        for cell in lines:
+            a, b = (int(n) for n in cell.value.split(" = ")[0].split(" × "))
+            digits = "".join(str(sheet.cell(row=cell.row + 1, column=cell.column + k).value or "")
+                             for k in range(5))
+            self.assertEqual(digits, str(a))
+            rule = sheet.cell(row=cell.row + 2, column=cell.column).border.bottom.style
+            self.assertEqual(rule, "medium")
+        self.assertEqual(len(re.findall(r"\d\d × \d\d = ", c["t2"]["text"])), 12)
+        self.wine.click("shushi")
+        self.wine.click("yemian1")
+        time.sleep(0.3)
+        c = self.wine.controls(self.wine.dump())
+        for name in ["chuti_50", "b_in10_jia"] + [n for n, *_ in SIZE_RADIOS]:
+            self.assertTrue(c[name]["enabled"], name)
 
     def test_11_closing_while_a_command_runs_waits_for_its_end(self):
         name = "100以内连续减法100题.xlsx"

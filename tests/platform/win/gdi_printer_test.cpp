@@ -224,6 +224,79 @@ INSTANTIATE_TEST_SUITE_P(Devices, GdiPage,
                              return std::string(info.param.name);
                          });
 
+// The lines of a 竖式 page: each from its start to its end in device units,
+// drawn with a pen of its width and grey.
+struct DrawnLine {
+    POINTL from{};
+    POINTL to{};
+    LONG width = 0;
+    COLORREF colour = 0;
+};
+
+struct LinePlayback {
+    std::vector<std::pair<LONG, COLORREF>> pens;  // by object slot
+    std::pair<LONG, COLORREF> pen{};
+    POINTL at{};
+    std::vector<DrawnLine> lines;
+};
+
+int CALLBACK read_line(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+    auto* playback = reinterpret_cast<LinePlayback*>(data);
+    switch (record->iType) {
+        case EMR_CREATEPEN: {
+            const auto* pen = reinterpret_cast<const EMRCREATEPEN*>(record);
+            if (playback->pens.size() <= pen->ihPen) playback->pens.resize(pen->ihPen + 1);
+            playback->pens[pen->ihPen] = {pen->lopn.lopnWidth.x, pen->lopn.lopnColor};
+            break;
+        }
+        case EMR_SELECTOBJECT: {
+            const DWORD slot = reinterpret_cast<const EMRSELECTOBJECT*>(record)->ihObject;
+            if (slot < playback->pens.size()) playback->pen = playback->pens[slot];
+            break;
+        }
+        case EMR_MOVETOEX:
+            playback->at = reinterpret_cast<const EMRMOVETOEX*>(record)->ptl;
+            break;
+        case EMR_LINETO: {
+            const POINTL to = reinterpret_cast<const EMRLINETO*>(record)->ptl;
+            playback->lines.push_back({playback->at, to, playback->pen.first, playback->pen.second});
+            playback->at = to;
+            break;
+        }
+        default:
+            break;
+    }
+    return 1;
+}
+
+TEST(GdiPrinter, DrawsEveryLineWithItsWidthAndGrey) {
+    PrintedPage page;
+    page.lines = {{100, 200, 122.5, 200, kLightLineWidth, kLightLineGrey},
+                  {100, 222.5, 122.5, 222.5, kLightLineWidth, kLightLineGrey},
+                  {100, 200, 100, 222.5, kFirmLineWidth, 0}};
+    const DeviceGeometry geometry{600, 600, 100, 100};
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_TRUE(draw_page(dc, page, geometry, GdiFaces{L"Carlito", L"WenQuanYi Micro Hei"}));
+    HENHMETAFILE file = CloseEnhMetaFile(dc);
+    LinePlayback playback;
+    EnumEnhMetaFile(nullptr, file, read_line, &playback, nullptr);
+    DeleteEnhMetaFile(file);
+
+    ASSERT_EQ(playback.lines.size(), page.lines.size());
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
+        const PageLine& want = page.lines[i];
+        const DrawnLine& got = playback.lines[i];
+        EXPECT_EQ(got.from.x, device_x(want.x1, geometry)) << i;
+        EXPECT_EQ(got.from.y, device_y(want.y1, geometry)) << i;
+        EXPECT_EQ(got.to.x, device_x(want.x2, geometry)) << i;
+        EXPECT_EQ(got.to.y, device_y(want.y2, geometry)) << i;
+        EXPECT_EQ(got.width, static_cast<LONG>(want.width * 600 / 72.0 + 0.5)) << i;
+        const auto level = static_cast<BYTE>(want.grey * 255 + 0.5);
+        EXPECT_EQ(got.colour, RGB(level, level, level)) << i;
+    }
+}
+
 // Two pages on the default printer, for real: run by print_through_wine.sh,
 // whose prefix's default printer is the queue of the tests' private CUPS
 // scheduler; that script reads the printed document back.
