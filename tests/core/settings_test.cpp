@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fakes.hpp"
+#include "layout/page_layouts.hpp"
+#include "layout/page_layouts.hpp"
 
 namespace tovimo {
 namespace {
@@ -36,7 +38,9 @@ TEST(Settings, EveryChoiceOfTheWindowIsRememberedUnderItsOwnName) {
                                        {"chuti_50", 0},
                                        {"daan", 0},
                                        {"buchongfu", 0},
-                                       {"pdf", 0}}));
+                                       {"pdf", 0},
+                                       {"zihao", 0},
+                                       {"shushi", 0}}));
 }
 
 struct ApplyRow {
@@ -55,22 +59,37 @@ TEST_P(ApplySettings, TakesWhatAControlCanShowAndNothingElse) {
     SettingValues expected = settings_of(defaults);
     for (const auto& [key, value] : GetParam().expected) expected[key] = value;
     EXPECT_EQ(settings_of(state), expected);
-    EXPECT_EQ(state.tishu, state.var_chuti_50.get() != 0 ? 50 : 100);
+    EXPECT_EQ(state.tishu,
+              layout_for(state.var_zihao.get(), state.var_chuti_50.get() != 0).problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ApplySettings,
     ::testing::Values(
         ApplyRow{"EveryChoiceSet",
-                 {{"yemian", 3}, {"zhangshu", 40}, {"chu0", 0}, {"chuti_50", 1},
-                  {"daan", 1}, {"buchongfu", 1}, {"pdf", 1}},
-                 {{"yemian", 3}, {"zhangshu", 40}, {"chu0", 0}, {"chuti_50", 1},
-                  {"daan", 1}, {"buchongfu", 1}, {"pdf", 1}}},
+                 {{"yemian", 3},
+                  {"zhangshu", 40},
+                  {"chu0", 0},
+                  {"chuti_50", 1},
+                  {"daan", 1},
+                  {"buchongfu", 1},
+                  {"pdf", 1}},
+                 {{"yemian", 3},
+                  {"zhangshu", 40},
+                  {"chu0", 0},
+                  {"chuti_50", 1},
+                  {"daan", 1},
+                  {"buchongfu", 1},
+                  {"pdf", 1}}},
         ApplyRow{"NothingSaved", {}, {}},
         ApplyRow{"ASheetCountNoButtonShows", {{"zhangshu", 4}, {"daan", 1}}, {{"daan", 1}}},
         ApplyRow{"APageThatDoesNotExist", {{"yemian", 9}}, {}},
         ApplyRow{"ACheckButtonNeitherOnNorOff", {{"pdf", 2}, {"chu0", -1}}, {}},
-        ApplyRow{"NamesOfANewerVersionAreLeftAlone", {{"zihao", 2}, {"zhangshu", 5}},
+        ApplyRow{
+            "TheSizeAndWrittenForm", {{"zihao", 2}, {"shushi", 1}}, {{"zihao", 2}, {"shushi", 1}}},
+        ApplyRow{"ASizeNoButtonShows", {{"zihao", 3}}, {}},
+        ApplyRow{"NamesOfANewerVersionAreLeftAlone",
+                 {{"lianxi", 2}, {"zhangshu", 5}},
                  {{"zhangshu", 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -98,7 +117,8 @@ TEST(SettingsKeeper, AFailedSaveIsSaidOnceUntilASaveWorksAgain) {
     const SettingsKeeper keeper(state, store, t1);
     store.refuse = "无法保存 /home/t/.config/tovimo/settings.json：没有权限";
     state.var_daan.set(1);
-    EXPECT_THAT(t1.text, HasSubstr("设置没有保存：无法保存 /home/t/.config/tovimo/settings.json：没有权限"));
+    EXPECT_THAT(t1.text,
+                HasSubstr("设置没有保存：无法保存 /home/t/.config/tovimo/settings.json：没有权限"));
     EXPECT_THAT(t1.text, HasSubstr("下次启动时从默认设置开始"));
     EXPECT_LE(testing::lines_of(t1.text).size(), 3u);
     t1.text = "生成了一份";

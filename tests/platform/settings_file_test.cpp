@@ -3,8 +3,6 @@
 // configuration folder that cannot be written said, the mode kept.
 #include "platform/settings_file.hpp"
 
-#include "platform/mix_store_file.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include <sstream>
 
 #include "fakes.hpp"
+#include "platform/mix_store_file.hpp"
 #include "worksheet/text_fit.hpp"
 
 namespace tovimo {
@@ -72,9 +71,8 @@ class SettingsFileTest : public ::testing::Test {
     LoadedSettings reload() { return SettingsFile(file_).load(); }
 
     fs::path top_, folder_, file_;
-    const SettingValues chosen_ = {{"yemian", 2}, {"zhangshu", 30}, {"chu0", 0},
-                                   {"chuti_50", 1}, {"daan", 1}, {"buchongfu", 1},
-                                   {"pdf", 1}};
+    const SettingValues chosen_ = {{"yemian", 2}, {"zhangshu", 30}, {"chu0", 0}, {"chuti_50", 1},
+                                   {"daan", 1},   {"buchongfu", 1}, {"pdf", 1}};
 };
 
 TEST_F(SettingsFileTest, NoFileYetIsTheDefaultsAndNothingIsMade) {
@@ -112,7 +110,8 @@ TEST_F(SettingsFileTest, AReplacedFileKeepsItsMode) {
 
 TEST_F(SettingsFileTest, ANewerVersionsFieldsSurviveASave) {
     fs::create_directories(folder_);
-    write_file(file_, R"({"format": 2, "zhangshu": 5, "zihao": 2, "shushi": {"on": true}, "pdf": 1})");
+    write_file(file_,
+               R"({"format": 2, "zhangshu": 5, "lianxi": 2, "zuoye": {"on": true}, "pdf": 1})");
     SettingsFile file(file_);
     const LoadedSettings loaded = file.load();
     EXPECT_TRUE(loaded.notice.empty());
@@ -122,8 +121,8 @@ TEST_F(SettingsFileTest, ANewerVersionsFieldsSurviveASave) {
     EXPECT_EQ(json["format"], 2);
     EXPECT_EQ(json["zhangshu"], 10);
     EXPECT_EQ(json["pdf"], 0);
-    EXPECT_EQ(json["zihao"], 2);
-    EXPECT_EQ(json["shushi"]["on"], true);
+    EXPECT_EQ(json["lianxi"], 2);
+    EXPECT_EQ(json["zuoye"]["on"], true);
 }
 
 struct DamagedRow {
