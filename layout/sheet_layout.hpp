@@ -28,6 +28,9 @@ struct SheetLayout {
     // the empty texts of the rows up to the next (row_step − 1 of them).
     std::vector<std::vector<std::string>> columns;
     const PageLayout* page = &standard_layout();  // a sheet not laid out is a blank 标准 one
+    // The line at the page's foot (its number, the count, when it was made);
+    // "" for none.
+    std::string footer;
 };
 
 // The layout of a page's texts (problems or answers, one for each place of

@@ -90,6 +90,12 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
             }
             worksheet_fit_to_pages(ws, static_cast<uint16_t>(setup.pages_wide),
                                    static_cast<uint16_t>(setup.pages_tall));
+            if (!setup.footer.empty()) {
+                const std::string code = footer_code(setup.footer);
+                if (const lxw_error error = worksheet_set_footer(ws, code.c_str());
+                    error != LXW_NO_ERROR)
+                    return error;
+            }
         }
         for (std::size_t row = 0; row < sheet.rows.size(); ++row) {
             const std::vector<std::string>& cells = sheet.rows[row];
@@ -213,6 +219,16 @@ std::optional<double> span_size(const std::vector<SizeSpan>& spans, int index) {
 }
 
 }  // namespace
+
+std::string footer_code(std::string_view text) {
+    if (text.empty()) return "";
+    std::string code = "&C&9";
+    for (const char c : text) {
+        if (c == '&') code += '&';  // a literal "&" in the codes' language
+        code += c;
+    }
+    return code;
+}
 
 std::string xlsxwriter_failure(int error, int system_error) {
     struct Meaning {
@@ -389,6 +405,7 @@ Status XlsxSpreadsheet::set_page_setup(SheetId id, const PageSetup& setup) {
         setup.pages_wide > 32767 || setup.pages_tall > 32767) {
         return Status::failure("无效的页面设置");
     }
+    if (footer_code(setup.footer).size() > kMaxFooterCode) return Status::failure("页脚太长");
     sheet->page_setup = setup;
     return Status::success();
 }

@@ -1,5 +1,7 @@
 #include "worksheet/generate.hpp"
 
+#include <optional>
+
 #include "layout/sheet_layout.hpp"
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
@@ -106,7 +108,9 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
         if (auto s = spreadsheet.set_font_size(sheet, font.cells.a1, font.size); !s) return s;
     }
     // One A4 page, whatever paper the printer takes by default.
-    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{.centred = page.centred}); !s)
+    if (auto s = spreadsheet.set_page_setup(
+            sheet, PageSetup{.centred = page.centred, .footer = layout.footer});
+        !s)
         return s;
     // The header: neighbouring cells of one row in one go.
     for (std::size_t i = 0; i < layout.title.size() && i < page.header_cells.size();) {
@@ -140,15 +144,17 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
 // not at all, so no part of a key is left.
 Status write_answer_workbook(SpreadsheetAutomation& spreadsheet, const WorkbookRecipe& recipe,
                              const std::vector<std::vector<std::string>>& keys,
-                             const std::string& key_stem) {
+                             const std::string& key_stem, const GenerationStamp* stamp) {
     auto fail = [&](Status status) {
         (void)spreadsheet.quit();
         return status;
     };
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
-    for (const auto& answers : keys) {
-        const SheetLayout layout =
-            sheet_layout(answers, std::string(recipe.title) + "答案", *recipe.page);
+    const int count = static_cast<int>(keys.size());
+    for (int i = 0; i < count; ++i) {
+        SheetLayout layout = sheet_layout(keys[static_cast<std::size_t>(i)],
+                                          std::string(recipe.title) + "答案", *recipe.page);
+        layout.footer = page_footer(count - i, count, stamp, true);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
     }
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
@@ -215,6 +221,10 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     };
 
     context.t1.empty();
+    // One time for the whole generation: every page of it, sheet or key, shows it.
+    std::optional<GenerationStamp> stamp;
+    if (context.clock != nullptr) stamp = context.clock->now();
+    const GenerationStamp* stamped = stamp ? &*stamp : nullptr;
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
 
     const int sheets = state.var.get();
@@ -233,9 +243,13 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
         all_questions = texts_of(problems);
         if (with_key) keys.push_back(recipe.key(problems));
         SheetLayout layout = sheet_layout(all_questions, recipe.title, *recipe.page);
+        // Each sheet goes before the one made before it: the first made is the last.
+        const int number = sheets - i;
+        layout.footer = page_footer(number, sheets, stamped, false);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
         // The layout is kept for the sheet's page.
-        pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr, key_heading);
+        pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr, key_heading,
+                       page_footer(number, sheets, stamped, true));
     }
 
     if (auto s = spreadsheet.delete_sheet("sheet1"); !s) return fail(s);
@@ -259,7 +273,7 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     (void)spreadsheet.quit();
     pdfs.write();
     Status key_saved = Status::success();
-    if (with_key) key_saved = write_answer_workbook(spreadsheet, recipe, keys, key_stem);
+    if (with_key) key_saved = write_answer_workbook(spreadsheet, recipe, keys, key_stem, stamped);
     if (auto s = files.swap(); !s) return fail(s);
     // A key written whole that could not take its name is missing, said once.
     bool left_said = false;

@@ -25,12 +25,13 @@ GenerationPdfs::GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem,
       key_stem_(std::move(key_stem)) {}
 
 void GenerationPdfs::add_sheet(SheetLayout problems, const std::vector<std::string>* answers,
-                               std::string_view key_heading) {
+                               std::string_view key_heading, std::string key_footer) {
     // Each sheet goes before the one generated before it, as in the workbook.
     if (wanted_ && answers != nullptr) {
         with_key_ = true;
-        key_sheets_.insert(key_sheets_.begin(),
-                           sheet_layout(*answers, key_heading, *problems.page));
+        SheetLayout key = sheet_layout(*answers, key_heading, *problems.page);
+        key.footer = std::move(key_footer);
+        key_sheets_.insert(key_sheets_.begin(), std::move(key));
     }
     sheets_.insert(sheets_.begin(), std::move(problems));
 }
@@ -42,9 +43,7 @@ void GenerationPdfs::write() {
     if (with_key_) key_saved_ = writer_->save_pdf(key_stem_, printed_pages(key_sheets_), {});
 }
 
-bool GenerationPdfs::complete() const {
-    return saved_.ok() && key_saved_.ok();
-}
+bool GenerationPdfs::complete() const { return saved_.ok() && key_saved_.ok(); }
 
 std::string GenerationPdfs::note_beside_key() const {
     return written_ && complete() ? "，并附PDF" : "";

@@ -22,9 +22,10 @@ class GenerationPdfs {
     // `writer` may be null (an edition without PDFs): nothing is written or removed.
     GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem, std::string key_stem);
 
-    // Every sheet, as it is generated; the answers' page only when a key PDF is wanted.
+    // Every sheet, as it is generated; the answers' page, with its own
+    // footer, only when a key PDF is wanted.
     void add_sheet(SheetLayout problems, const std::vector<std::string>* answers,
-                   std::string_view key_heading);
+                   std::string_view key_heading, std::string key_footer);
     // Whether PDFs are asked for (and this edition makes them).
     bool wanted() const { return wanted_; }
     // Once the workbook stands: the PDFs asked for.
