@@ -6,6 +6,7 @@
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/settings_file.hpp"
+#include "platform/system_clock.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
     tovimo::PdfDocument pdf;
     tovimo::MixStoreFile mixes(tovimo::mixes_file());
     tovimo::SettingsFile settings(tovimo::settings_file());
-    return tovimo::run_program(argc, argv, {spreadsheet, printer, random, &pdf, &mixes, &settings});
+    const tovimo::SystemClock clock;
+    return tovimo::run_program(argc, argv,
+                               {spreadsheet, printer, random, &pdf, &mixes, &settings, &clock});
 }

@@ -177,7 +177,7 @@ void MainWindow::create_widgets() {
     t2_box_ = std::make_unique<QtTextBox>(*qobject_cast<QPlainTextEdit*>(widgets_["t2"]));
     generate_context_ = std::make_unique<GenerateContext>(
         GenerateContext{state_, *t1_box_, *t2_box_, collaborators_.spreadsheet,
-                        collaborators_.random, collaborators_.pdf});
+                        collaborators_.random, collaborators_.pdf, collaborators_.clock});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
     if (collaborators_.settings != nullptr)

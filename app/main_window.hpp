@@ -34,6 +34,8 @@ struct Collaborators {
     PdfWriter* pdf = nullptr;       // none: no PDFs beside the workbooks
     MixStore* mix_store = nullptr;  // where the mixes are read from and saved; none: not kept
     SettingsStore* settings = nullptr;  // where the choices are saved at every change; none: not kept
+    // Stamps each generation's pages; none: their feet hold the numbers only.
+    const Clock* clock = nullptr;
 };
 
 // The program's one window, "windows", built from the widget table. Constructing

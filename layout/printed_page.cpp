@@ -69,6 +69,13 @@ PrintedPage printed_page(const SheetLayout& layout) {
             }
         }
     }
+    if (!layout.footer.empty()) {
+        const double x = (page.width - text_advance(layout.footer, kPageFooterSize)) / 2;
+        const double baseline =
+            page.height - kPageFooterMarginPt - kPageDescentEm * kPageFooterSize;
+        for (PageText& run : face_runs(layout.footer, x, baseline, kPageFooterSize))
+            page.texts.push_back(std::move(run));
+    }
     return page;
 }
 

@@ -62,9 +62,15 @@ inline constexpr double kPageTopPt = 54.0;
 inline constexpr double kPageRowPt = 13.5;
 inline constexpr double kPageTextSize = 11.0;
 inline constexpr double kPageDescentEm = 0.25;
+// The footer, as a spreadsheet program prints the worksheet's page footer:
+// centred across the page, 9 pt, its foot the footer margin (0.3 inch) above
+// the page's lower edge. Every page size keeps that foot free.
+inline constexpr double kPageFooterSize = 9.0;
+inline constexpr double kPageFooterMarginPt = 21.6;
 
 // The page of one laid-out sheet: every text the sheet shows, cut into runs
-// of one face, in the order of the cells (row by row, left to right).
+// of one face, in the order of the cells (row by row, left to right), then
+// its footer.
 PrintedPage printed_page(const SheetLayout& layout);
 
 // The pages of `sheets`, one each, in their order.

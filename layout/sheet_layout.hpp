@@ -66,6 +66,9 @@ struct SheetLayout {
     const PageLayout* page = &standard_layout();  // a sheet not laid out is a blank 标准 one
     std::vector<PlacedText> placed;               // a 竖式 sheet's digits and signs
     std::vector<GridEdge> edges;                  // its squares and rules, each edge once
+    // The line at the page's foot (its number, the count, when it was made);
+    // "" for none.
+    std::string footer;
 };
 
 // Draws the edge, or keeps the firmer of it and what is there.

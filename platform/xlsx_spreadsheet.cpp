@@ -56,9 +56,9 @@ struct CellLook {
                borders.right == EdgeWeight::none;
     }
     bool same(const CellLook& other) const {
-        return size == other.size && centred == other.centred &&
-               borders.top == other.borders.top && borders.bottom == other.borders.bottom &&
-               borders.left == other.borders.left && borders.right == other.borders.right;
+        return size == other.size && centred == other.centred && borders.top == other.borders.top &&
+               borders.bottom == other.borders.bottom && borders.left == other.borders.left &&
+               borders.right == other.borders.right;
     }
 };
 
@@ -126,6 +126,12 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
                                    static_cast<uint16_t>(setup.pages_tall));
             if (setup.margin_side >= 0)
                 worksheet_set_margins(ws, setup.margin_side, setup.margin_side, -1, -1);
+            if (!setup.footer.empty()) {
+                const std::string code = footer_code(setup.footer);
+                if (const lxw_error error = worksheet_set_footer(ws, code.c_str());
+                    error != LXW_NO_ERROR)
+                    return error;
+            }
         }
         const bool looks = !sheet.centred.empty() || !sheet.borders.empty();
         for (std::size_t row = 0; row < sheet.rows.size(); ++row) {
@@ -138,10 +144,10 @@ lxw_error fill_workbook(lxw_workbook* out, const XlsxWorkbook& model, std::strin
                     look.centred = sheet.is_centred(cell);
                     look.borders = sheet.borders_of(cell);
                 }
-                const lxw_error error =
-                    worksheet_write_string(ws, static_cast<lxw_row_t>(row),
-                                           static_cast<lxw_col_t>(column), cells[column].c_str(),
-                                           look.plain() ? size_format(look.size) : look_format(look));
+                const lxw_error error = worksheet_write_string(
+                    ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                    cells[column].c_str(),
+                    look.plain() ? size_format(look.size) : look_format(look));
                 if (error != LXW_NO_ERROR) return error;
             }
         }
@@ -265,6 +271,16 @@ std::optional<double> span_size(const std::vector<SizeSpan>& spans, int index) {
 }
 
 }  // namespace
+
+std::string footer_code(std::string_view text) {
+    if (text.empty()) return "";
+    std::string code = "&C&9";
+    for (const char c : text) {
+        if (c == '&') code += '&';  // a literal "&" in the codes' language
+        code += c;
+    }
+    return code;
+}
 
 std::string xlsxwriter_failure(int error, int system_error) {
     struct Meaning {
@@ -459,6 +475,7 @@ Status XlsxSpreadsheet::set_page_setup(SheetId id, const PageSetup& setup) {
         setup.pages_wide > 32767 || setup.pages_tall > 32767) {
         return Status::failure("无效的页面设置");
     }
+    if (footer_code(setup.footer).size() > kMaxFooterCode) return Status::failure("页脚太长");
     sheet->page_setup = setup;
     return Status::success();
 }

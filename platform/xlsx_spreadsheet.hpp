@@ -28,6 +28,12 @@ struct CellRange {
 inline constexpr int kMaxRows = 1048576;  // the largest worksheet the file format holds
 inline constexpr int kMaxColumns = 16384;
 
+// A page footer's codes for a literal line centred in 9 pt: "&C&9" and the
+// line with each "&" doubled; "" for none. The file format takes at most
+// kMaxFooterCode characters.
+std::string footer_code(std::string_view text);
+inline constexpr std::size_t kMaxFooterCode = 255;
+
 // "A3", "g51", "XFD1048576"; nothing for a text that names no cell of a
 // worksheet. The numbers come from libxlsxwriter's reader of cell names.
 std::optional<CellRef> parse_cell(std::string_view text);

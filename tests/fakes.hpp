@@ -13,6 +13,7 @@
 
 #include "core/daying.hpp"
 #include "tests/fake_printers.hpp"
+#include "worksheet/generation_stamp.hpp"
 #include "worksheet/random_source.hpp"
 #include "worksheet/spreadsheet_automation.hpp"
 #include "worksheet/text_box.hpp"
@@ -34,6 +35,18 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     }
     return lines;
 }
+
+// A clock that stands still, so that a generation's stamp is known.
+class FixedClock : public Clock {
+  public:
+    GenerationStamp stamp{2026, 12, 30, 17, 45, 9};
+    GenerationStamp now() const override {
+        ++reads;
+        return stamp;
+    }
+    mutable int reads = 0;
+};
+inline constexpr std::string_view kFixedMinute = "2026-12-30 17:45";
 
 // A text box that keeps its text, as the window's boxes do.
 class FakeTextBox : public TextBox {

@@ -19,6 +19,7 @@
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
+#include "platform/system_clock.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
 #include "worksheet/generate.hpp"
 #include "worksheet/program_state.hpp"
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
     XlsxSpreadsheet spreadsheet;
     SystemRandomSource random;
     PdfDocument pdf_writer;
-    GenerateContext context{state, t1, t2, spreadsheet, random, &pdf_writer};
+    const SystemClock clock;
+    GenerateContext context{state, t1, t2, spreadsheet, random, &pdf_writer, &clock};
     const Generated generated =
         mix_listing ? generate_mix(mix, context) : generate_workbook(*type, context);
 

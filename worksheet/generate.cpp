@@ -1,5 +1,7 @@
 #include "worksheet/generate.hpp"
 
+#include <optional>
+
 #include "layout/sheet_layout.hpp"
 #include "worksheet/answer_key.hpp"
 #include "worksheet/engine.hpp"
@@ -110,8 +112,9 @@ Status lay_out_sheet(SpreadsheetAutomation& spreadsheet, const SheetLayout& layo
     // Side margins of the page's own; the application's otherwise.
     const double margin_side =
         page.margin_side != PageLayout{}.margin_side ? page.margin_side / 72 : -1;
-    if (auto s = spreadsheet.set_page_setup(
-            sheet, PageSetup{.centred = page.centred, .margin_side = margin_side});
+    if (auto s = spreadsheet.set_page_setup(sheet, PageSetup{.centred = page.centred,
+                                                             .margin_side = margin_side,
+                                                             .footer = layout.footer});
         !s)
         return s;
     // The header: neighbouring cells of one row in one go.
@@ -242,6 +245,10 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     };
 
     context.t1.empty();
+    // One time for the whole generation: every page of it, sheet or key, shows it.
+    std::optional<GenerationStamp> stamp;
+    if (context.clock != nullptr) stamp = context.clock->now();
+    const GenerationStamp* stamped = stamp ? &*stamp : nullptr;
     if (auto s = spreadsheet.start_instance(); !s) return fail(s);
 
     const int sheets = state.var.get();
@@ -258,9 +265,14 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     for (int i = 0; i < sheets; ++i) {
         const std::vector<Problem> problems = recipe.sheet();
         all_questions = texts_of(problems);
-        if (with_key)
+        // Each sheet goes before the one made before it: the first made is the last.
+        const int number = sheets - i;
+        if (with_key) {
             keys.push_back(recipe_sheet(recipe, problems, recipe.key(problems), key_heading, true));
+            keys.back().footer = page_footer(number, sheets, stamped, true);
+        }
         SheetLayout layout = recipe_sheet(recipe, problems, all_questions, recipe.title, false);
+        layout.footer = page_footer(number, sheets, stamped, false);
         if (auto s = lay_out_sheet(spreadsheet, layout); !s) return fail(s);
         // The layout is kept for the sheet's page.
         pdfs.add_sheet(std::move(layout), with_key ? &keys.back() : nullptr);

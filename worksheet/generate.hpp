@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/generation_stamp.hpp"
 #include "worksheet/pdf_writer.hpp"
 #include "worksheet/problem_type.hpp"
 #include "worksheet/program_state.hpp"
@@ -25,6 +26,8 @@ struct GenerateContext {
     RandomSource& random;
     // Writes the PDFs when var_pdf is on; none: an edition without PDFs.
     PdfWriter* pdf = nullptr;
+    // Stamps each generation's pages; none: the pages' feet hold the numbers only.
+    const Clock* clock = nullptr;
 };
 
 // "C:/数学题/" + sheet_title + tishu + "题": the name the workbook is saved under.

@@ -40,9 +40,7 @@ void GenerationPdfs::write() {
     if (with_key_) key_saved_ = writer_->save_pdf(key_stem_, printed_pages(key_sheets_), {});
 }
 
-bool GenerationPdfs::complete() const {
-    return saved_.ok() && key_saved_.ok();
-}
+bool GenerationPdfs::complete() const { return saved_.ok() && key_saved_.ok(); }
 
 std::string GenerationPdfs::note_beside_key() const {
     return written_ && complete() ? "，并附PDF" : "";

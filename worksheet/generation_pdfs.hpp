@@ -22,8 +22,8 @@ class GenerationPdfs {
     // `writer` may be null (an edition without PDFs): nothing is written or removed.
     GenerationPdfs(PdfWriter* writer, bool wanted, std::string stem, std::string key_stem);
 
-    // Every sheet, as it is generated, and its key's when there is one; the
-    // key's page is kept only when a key PDF is wanted.
+    // Every sheet, as it is generated, and its key's (with its own footer)
+    // when there is one; the key's page is kept only when a key PDF is wanted.
     void add_sheet(SheetLayout problems, const SheetLayout* key);
     // Whether PDFs are asked for (and this edition makes them).
     bool wanted() const { return wanted_; }

@@ -12,7 +12,8 @@ namespace tovimo {
 
 // How a worksheet prints: the paper by the spreadsheet's paper number (9 is
 // A4), the orientation, the pages it is fitted to across and down, and
-// whether it stands in the middle between the side margins. The margins stay
+// whether it stands in the middle between the side margins, and the literal
+// line its page footer prints centred in 9 pt ("" for none). The margins stay
 // the application's own.
 struct PageSetup {
     int paper = 9;
@@ -21,6 +22,7 @@ struct PageSetup {
     int pages_tall = 1;
     bool centred = false;
     double margin_side = -1;  // inches, left and right; below 0: the application's
+    std::string footer;
 };
 
 // The spreadsheet application as the generate command drives it: one hidden

@@ -97,8 +97,9 @@ void MainWindow::create_widgets() {
         widgets_.emplace_back(&entry, hwnd);
         bind(entry, hwnd);
     }
-    generate_context_ = std::make_unique<GenerateContext>(GenerateContext{
-        state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random, collaborators_.pdf});
+    generate_context_ = std::make_unique<GenerateContext>(
+        GenerateContext{state_, *t1_, *t2_, collaborators_.spreadsheet, collaborators_.random,
+                        collaborators_.pdf, collaborators_.clock});
     command_context_ = std::make_unique<CommandContext>(
         CommandContext{*generate_context_, collaborators_.printer});
     if (collaborators_.settings != nullptr)

@@ -137,7 +137,10 @@ TEST_P(LargePages, FortySheetsHoldThePagesCountOfValidProblemsWithKeyAndPdf) {
                 return t.size == page.text_size && t.face == PageFace::latin;
             });
         EXPECT_GE(at_size, page.problems);
-        for (const PageText& t : printed.texts) EXPECT_GE(t.size, 14.0) << t.text;
+        // Every text is large but the footer's line at the foot of the page.
+        const double foot = printed.height - kPageFooterMarginPt - kPageFooterSize;
+        for (const PageText& t : printed.texts)
+            EXPECT_GE(t.size, t.baseline > foot ? kPageFooterSize : 14.0) << t.text;
     }
     // The preview: two problems a line.
     EXPECT_NE(t2.text.find("\n\n"), std::string::npos);

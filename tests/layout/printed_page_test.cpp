@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout/page_faces.hpp"
 #include "layout/sheet_layout.hpp"
 
@@ -56,6 +58,40 @@ TEST(PrintedPage, FiftyProblemModeLeavesTheClearedCellsOff) {
     EXPECT_EQ(find_text(page, "p62"), nullptr) << "E27 cleared";
     EXPECT_EQ(find_text(page, "p87"), nullptr) << "G27 cleared";
     EXPECT_EQ(page.texts.size(), 6u + 50u);
+}
+
+// Every page size puts its footer on one line, centred, in 9 pt, its foot
+// 0.3 inch above the page's lower edge, below every other text of the page.
+TEST(PrintedPage, TheFooterStandsCentredAtTheFootOfEveryPageSize) {
+    const std::string footer = "答案  第 3 张 / 共 40 张  2026-12-30 17:45";
+    for (const PageLayout& page_layout : page_layouts()) {
+        SCOPED_TRACE(std::string(page_layout.name) + std::to_string(page_layout.problems));
+        SheetLayout sheet = sheet_layout(numbered_problems(), "加法", page_layout);
+        const std::size_t without = printed_page(sheet).texts.size();
+        sheet.footer = footer;
+        const PrintedPage page = printed_page(sheet);
+        ASSERT_GT(page.texts.size(), without);
+        const std::vector<PageText> foot(page.texts.begin() + static_cast<std::ptrdiff_t>(without),
+                                         page.texts.end());
+        std::string text;
+        double lowest_above = 0;
+        for (std::size_t i = 0; i < without; ++i) {
+            const PageText& above = page.texts[i];
+            lowest_above = std::max(lowest_above, above.baseline + above.size * kPageDescentEm);
+        }
+        for (const PageText& run : foot) {
+            EXPECT_EQ(run.size, 9);
+            EXPECT_NEAR(run.baseline, 841.890 - 21.6 - 9 * 0.25, 1e-9);
+            EXPECT_GT(run.baseline - 9, lowest_above) << "the foot is free of problems";
+            text += run.text;
+        }
+        EXPECT_EQ(text, "答案第 3 张 / 共 40 张  2026-12-30 17:45")
+            << "runs of one face, the blanks between them standing as room";
+        const double left = foot.front().x;
+        const double right = foot.back().x + text_advance(foot.back().text, 9);
+        EXPECT_NEAR(left + right, 595.276, 1e-6) << "centred across the page";
+        EXPECT_NEAR(right - left, text_advance(footer, 9), 1e-6);
+    }
 }
 
 TEST(PageFaces, ATextOfBothScriptsIsCutIntoRunsPlacedOneAfterAnother) {

@@ -27,10 +27,11 @@ using ::testing::HasSubstr;
 constexpr unsigned kSeed = 11;
 constexpr int kSheets = 3;
 
-// One sheet of a dump_workbook.py listing: its layout lines (widths, heights)
-// and its cells by A1 name.
+// One sheet of a dump_workbook.py listing: its layout lines (widths, heights),
+// its page footer ("<size>\t<text>") and its cells by A1 name.
 struct DumpedSheet {
     std::vector<std::string> layout;
+    std::string footer;
     std::map<std::string, std::string> cells;
 };
 
@@ -52,6 +53,8 @@ DumpedWorkbook openpyxl_read(const fs::path& workbook) {
             dumped.sheets.back().layout.push_back(line);
         } else if (dumped.sheets.empty()) {
             dumped.book.push_back(line);
+        } else if (line.starts_with("footer\t")) {
+            dumped.sheets.back().footer = line.substr(7);
         } else if (line.starts_with("cell\t")) {
             // cell <A1> <type> <text>: every text is stored as text.
             const std::size_t name_end = line.find('\t', 5);
@@ -99,6 +102,11 @@ TEST_P(KeyReadBackTest, TheKeyMirrorsTheWorkbookWithEveryAnswerRight) {
         const DumpedSheet& sheet = problems.sheets[tab];
         const DumpedSheet& answers = key.sheets[tab];
         EXPECT_EQ(answers.layout, sheet.layout);
+        // A sheet and its key carry the same number and stamp; the key says so.
+        const std::string foot = "第 " + std::to_string(tab + 1) + " 张 / 共 " +
+                                 std::to_string(kSheets) + " 张  " + std::string(kFixedMinute);
+        EXPECT_EQ(sheet.footer, "9\t" + foot);
+        EXPECT_EQ(answers.footer, "9\t答案  " + foot);
         const auto& list = lists[static_cast<std::size_t>(kSheets) - 1 - tab];
 
         int problem_cells = 0;
@@ -236,7 +244,8 @@ TEST_F(AnswerKeyFileTest, AKeyOnAFullDiskIsNotSavedAndSaysWhy) {
     EXPECT_EQ(books[0].size(), 40u) << "the new workbook whole";
     EXPECT_EQ(books[0][0].at("A3"), replay_lists(type, 40, kSeed + 1)[39][0]);
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(workbook.parent_path())) entries.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(workbook.parent_path()))
+        entries.push_back(entry.path());
     EXPECT_THAT(entries, ::testing::ElementsAre(workbook));
 }
 

@@ -5,6 +5,7 @@
     then for every sheet, after a line "in <name>":
     page    <paper> <orientation> <fit across>x<down> <fit to page>  margins in inches:
             margins <left> <right> <top> <bottom> <header> <footer>
+    footer  <size>  <text>              the page footer's centred part, if any
     width   <column letter>  <width>    every column that has a width
     height  <row>  <height or default>  rows 1 to 53
     cell    <A1 name>  <type>  <text>   every cell that holds a value, row by row
@@ -34,6 +35,9 @@ def dump(path):
               f"\t{bool(fit is not None and fit.fitToPage)}")
         m = sheet.page_margins
         print(f"margins\t{m.left} {m.right} {m.top} {m.bottom} {m.header} {m.footer}")
+        footer = sheet.oddFooter.center
+        if footer.text is not None:
+            print(f"footer\t{footer.size}\t{footer.text}")
         # A <col> element spans min..max; openpyxl keeps it under its first letter.
         widths = {}
         for dimension in sheet.column_dimensions.values():

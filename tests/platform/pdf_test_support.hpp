@@ -24,6 +24,8 @@ struct PdfWord {
     double x = 0;
     double y_max = 0;  // the lower edge of the word's box, down from the top
     std::string text;
+    double x_max = 0;
+    double y_min = 0;  // the upper edge
 };
 
 inline std::vector<PdfWord> pdf_words(const fs::path& pdf) {
@@ -32,13 +34,14 @@ inline std::vector<PdfWord> pdf_words(const fs::path& pdf) {
     std::vector<PdfWord> words;
     int page = -1;
     const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("<page ") != std::string::npos) ++page;
         std::smatch m;
         if (std::regex_search(line, m, word)) {
-            words.push_back({page, std::stod(m[1]), std::stod(m[2]), m[3]});
+            words.push_back(
+                {page, std::stod(m[1]), std::stod(m[4]), m[5], std::stod(m[3]), std::stod(m[2])});
         }
     }
     return words;

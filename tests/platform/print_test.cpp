@@ -7,10 +7,10 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,7 +292,7 @@ class PrintTest : public ::testing::Test {
         FakeTextBox t1;
         FakeTextBox t2;
         SeededRandom random(seed_++);
-        GenerateContext context{state_, t1, t2, spreadsheet, random};
+        GenerateContext context{state_, t1, t2, spreadsheet, random, nullptr, &clock_};
         generate_workbook(type, context);
         EXPECT_EQ(t1.text, confirmation_line(workbook_path_stem(type, state_.tishu)));
         EXPECT_EQ(state_.print_sheets.size(), spreadsheet.generated.size());
@@ -378,6 +378,7 @@ class PrintTest : public ::testing::Test {
     int last_job_before_ = 0;
     std::set<fs::path> pdfs_before_;
     unsigned seed_ = 20240901;
+    testing::FixedClock clock_;
     std::vector<std::function<void()>> restore_;
     // Run as soon as the press has ended, before anything is checked: the
     // checks ask the private scheduler.
@@ -413,6 +414,38 @@ TEST_F(PrintTest, ThePrintedPagesAreWholeOnPaper) {
     std::ofstream(document, std::ios::binary) << job_bytes.substr(start);
     fs::remove(printed);
     testing::expect_whole_on_paper({document}, {document.string()});
+}
+
+// The printed page's foot, as the PDF's: each sheet's place, the count and
+// the generation's minute, centred in 9 pt.
+TEST_F(PrintTest, EveryPrintedPageSaysItsPlaceAndTheGenerationsMinuteAtItsFoot) {
+    generate(catalogue::in10_jia, 3);
+    const int job = press();
+    ASSERT_GT(job, 0);
+    const fs::path printed = printed_pdf(job);
+    ASSERT_FALSE(printed.empty());
+    const std::string job_bytes = testing::file_bytes(printed);
+    const std::size_t start = job_bytes.find("%PDF-");
+    ASSERT_NE(start, std::string::npos);
+    const fs::path document = root_ / "received.pdf";
+    std::ofstream(document, std::ios::binary) << job_bytes.substr(start);
+    fs::remove(printed);
+    std::map<int, std::vector<testing::PdfWord>> feet;
+    for (const testing::PdfWord& word : testing::pdf_words(document))
+        if (word.y_min > 800) feet[word.page].push_back(word);
+    ASSERT_EQ(feet.size(), 3u);
+    for (const auto& [page, words] : feet) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        std::string text;
+        for (const testing::PdfWord& word : words) {
+            text += (text.empty() ? "" : " ") + word.text;
+            EXPECT_GE(word.y_max - word.y_min, 8.9) << word.text;
+            EXPECT_LE(word.y_max - word.y_min, 10.6) << word.text << ": about 9 pt";
+        }
+        EXPECT_EQ(text, "第 " + std::to_string(page + 1) + " 张 / 共 3 张 " +
+                            std::string(testing::kFixedMinute));
+        EXPECT_NEAR(words.front().x + words.back().x_max, 595.276, 1.0) << "centred";
+    }
 }
 
 TEST_F(PrintTest, PressingTwicePrintsTheSameSheetsTwice) {

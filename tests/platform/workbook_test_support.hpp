@@ -194,13 +194,14 @@ struct Generation {
     FakeTextBox t1;
     FakeTextBox t2;
     KeepSaved spreadsheet;
+    FixedClock clock;
 
     void run(const ProblemType& type, int sheets, bool fifty, unsigned seed) {
         state.var.set(sheets);
         state.var_chuti_50.set(fifty ? 1 : 0);
         timu(state);
         SeededRandom random(seed);
-        GenerateContext context{state, t1, t2, spreadsheet, random};
+        GenerateContext context{state, t1, t2, spreadsheet, random, nullptr, &clock};
         generate_workbook(type, context);
     }
 };
@@ -341,6 +342,24 @@ inline std::vector<std::vector<SheetCells>> read_cells(const std::vector<fs::pat
         } else if (line.starts_with("cell\t")) {
             const std::size_t name_end = line.find('\t', 5);
             books.back().back()[line.substr(5, name_end - 5)] = line.substr(name_end + 3);
+        }
+    }
+    return books;
+}
+
+// The page footer of every sheet of every workbook, read by openpyxl:
+// [workbook][sheet] -> "<size>\t<text>", "" for none.
+inline std::vector<std::vector<std::string>> read_footers(const std::vector<fs::path>& workbooks,
+                                                          const std::string& script) {
+    std::vector<std::vector<std::string>> books;
+    for (const fs::path& workbook : workbooks) {
+        const CommandResult result = run_command("/usr/bin/python3 " + shell_quoted(script) + " " +
+                                                 shell_quoted(workbook.string()));
+        EXPECT_EQ(result.exit_code, 0) << "openpyxl could not read " << workbook;
+        books.emplace_back();
+        for (const std::string& line : lines_of(result.output)) {
+            if (line.starts_with("in\t")) books.back().emplace_back();
+            if (line.starts_with("footer\t")) books.back().back() = line.substr(7);
         }
     }
     return books;

@@ -44,6 +44,9 @@ std::vector<std::string> expected_dump(const ProblemType& type,
         // application's default margins, which the printed page's geometry assumes.
         lines.push_back("page\t9\tportrait\t1x1\tTrue");
         lines.push_back("margins\t0.7 0.7 0.75 0.75 0.3 0.3");
+        // The sheet's place in the tabs, the count and the generation's minute.
+        lines.push_back("footer\t9\t第 " + std::to_string(tab + 1) + " 张 / 共 " +
+                        std::to_string(n) + " 张  " + std::string(kFixedMinute));
         // A width of 9.5 characters is stored as 9.5 characters plus 5 pixels of
         // padding, in 1/256 of a 7-pixel character: 72 px / 7 = 10.28515625.
         // openpyxl reads back the stored number.

@@ -189,6 +189,26 @@ TEST(XlsxSpreadsheet, ALaterWidthOrHeightReplacesPartOfARange) {
     EXPECT_EQ(sheet.row_heights, (std::vector<SizeSpan>{{0, 8, 13.5}, {9, 9, 20}, {10, 50, 13.5}}));
 }
 
+// A footer is literal text: an "&" in it is doubled so that no code starts
+// there; a footer longer than the file format takes is refused, and the sheet
+// keeps its setup.
+TEST(XlsxSpreadsheet, AFooterIsWrittenAsLiteralTextCentredIn9Points) {
+    EXPECT_EQ(footer_code(""), "");
+    EXPECT_EQ(footer_code("第 3 张 / 共 40 张"), "&C&9第 3 张 / 共 40 张");
+    EXPECT_EQ(footer_code("A&B&&C"), "&C&9A&&B&&&&C");
+
+    XlsxSpreadsheet xlsx;
+    ASSERT_TRUE(xlsx.start_instance().ok());
+    SpreadsheetAutomation::SheetId id = 0;
+    ASSERT_TRUE(xlsx.add_sheet(id).ok());
+    ASSERT_TRUE(xlsx.set_page_setup(id, PageSetup{.footer = "第 1 张 / 共 1 张"}).ok());
+    const Status long_one = xlsx.set_page_setup(id, PageSetup{.footer = std::string(126, '&')});
+    EXPECT_FALSE(long_one.ok());
+    EXPECT_EQ(long_one.message(), "页脚太长");
+    ASSERT_TRUE(xlsx.workbook()->sheets[0].page_setup.has_value());
+    EXPECT_EQ(xlsx.workbook()->sheets[0].page_setup->footer, "第 1 张 / 共 1 张");
+}
+
 // ---------------------------------------------------------------- sheets
 
 class SheetOrderTest : public TempHome, public ::testing::WithParamInterface<int> {};

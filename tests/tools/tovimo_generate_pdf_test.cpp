@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,21 @@ TEST_F(GeneratePdfToolTest, PdfsOfTheProblemsAndTheKeyHoldTheWorkbooksSheetsInPr
     const auto books =
         read_cells({workbook_file(stem), workbook_file(key_stem)}, TOVIMO_DUMP_WORKBOOK_SCRIPT);
     ASSERT_EQ(books.size(), 2u);
+    const auto footers =
+        read_footers({workbook_file(stem), workbook_file(key_stem)}, TOVIMO_DUMP_WORKBOOK_SCRIPT);
+    ASSERT_EQ(footers.size(), 2u);
+    ASSERT_EQ(footers[0].size(), 3u);
+    ASSERT_EQ(footers[1].size(), 3u);
+    // Every page says its place and the generation's minute, a sheet and its key alike.
+    const std::regex footer(R"(9\t第 ([123]) 张 / 共 3 张  (\d{4}-\d\d-\d\d \d\d:\d\d))");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_match(footers[0][0], first, footer)) << footers[0][0];
+    const std::string minute = first[2];
+    for (std::size_t page = 0; page < 3; ++page) {
+        const std::string foot = "第 " + std::to_string(page + 1) + " 张 / 共 3 张  " + minute;
+        EXPECT_EQ(footers[0][page], "9\t" + foot);
+        EXPECT_EQ(footers[1][page], "9\t答案  " + foot);
+    }
     for (std::size_t b = 0; b < 2; ++b) {
         const fs::path pdf = pdf_file(b == 0 ? stem : key_stem);
         SCOPED_TRACE(pdf.string());
@@ -65,11 +82,33 @@ TEST_F(GeneratePdfToolTest, PdfsOfTheProblemsAndTheKeyHoldTheWorkbooksSheetsInPr
         const std::vector<PdfWord> words = pdf_words(pdf);
         for (std::size_t page = 0; page < 3; ++page) {
             std::vector<std::string> on_page;
+            std::vector<PdfWord> foot;
             for (const PdfWord& w : words) {
-                if (w.page == static_cast<int>(page)) on_page.push_back(w.text);
+                if (w.page != static_cast<int>(page)) continue;
+                if (w.y_min > 800) {
+                    foot.push_back(w);
+                } else {
+                    on_page.push_back(w.text);
+                }
             }
             EXPECT_GT(on_page.size(), 100u) << "page " << page;
             EXPECT_EQ(on_page, cell_words(books[b].at(page))) << "page " << page;
+            // The footer's words at the foot, as the workbook's footer says them,
+            // centred across the page, in 9 pt.
+            ASSERT_FALSE(foot.empty()) << "page " << page;
+            std::string foot_text;
+            for (const PdfWord& w : foot) {
+                foot_text += (foot_text.empty() ? "" : " ") + w.text;
+                // A 9 pt word's box: 9 pt in the Latin face, 10.5 in the Chinese.
+                EXPECT_GE(w.y_max - w.y_min, 8.9) << w.text;
+                EXPECT_LE(w.y_max - w.y_min, 10.6) << w.text;
+            }
+            std::istringstream workbook_foot(footers[b][page].substr(2));
+            std::string expected_foot;
+            for (std::string word; workbook_foot >> word;)
+                expected_foot += (expected_foot.empty() ? "" : " ") + word;
+            EXPECT_EQ(foot_text, expected_foot) << "page " << page;
+            EXPECT_NEAR(foot.front().x + foot.back().x_max, 595.276, 1.0) << "centred";
         }
     }
     expect_whole_on_paper({pdf_file(stem), pdf_file(key_stem)});

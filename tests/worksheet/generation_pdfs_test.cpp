@@ -41,6 +41,10 @@ class SavingSpreadsheet : public testing::AgreeableSpreadsheet {
         if (there) log_.push_back("aside " + std::string(file));
         return ok();
     }
+    Status set_page_setup(SheetId, const PageSetup& setup) override {
+        footers.push_back(setup.footer);
+        return ok();
+    }
     Status drop_aside(std::string_view file) override {
         if (file != fail_drop) return ok();
         return Status::failure("无法删除 " + std::string(file), std::string(file));
@@ -48,6 +52,8 @@ class SavingSpreadsheet : public testing::AgreeableSpreadsheet {
 
     std::string fail_drop;                    // an earlier file that cannot be removed
     std::vector<std::string> first_problems;  // A3 of each sheet, in the order generated
+    std::vector<std::string>
+        footers;  // each worksheet's, as laid out: the problems', then the key's
 
   private:
     Log& log_;
@@ -83,7 +89,7 @@ class GenerationPdfsTest : public ::testing::Test {
   protected:
     Generated run(int sheets) {
         state.var.set(sheets);
-        GenerateContext context{state, t1, t2, spreadsheet, random, &writer};
+        GenerateContext context{state, t1, t2, spreadsheet, random, &writer, &clock};
         return generate_workbook(catalogue::in10_jia, context);
     }
     std::string first_text_at(const PrintedPage& page, double baseline) {
@@ -99,7 +105,43 @@ class GenerationPdfsTest : public ::testing::Test {
     SavingSpreadsheet spreadsheet{log};
     SeededRandom random{3u};
     FakePdfWriter writer{log};
+    testing::FixedClock clock;
 };
+
+// The texts at a page's foot, run after run.
+std::string foot_of(const PrintedPage& page) {
+    std::string foot;
+    for (const PageText& t : page.texts)
+        if (t.baseline > page.height - kPageFooterMarginPt - kPageFooterSize) foot += t.text;
+    return foot;
+}
+
+// Every page of a generation says its place and the one minute of the
+// generation, in the workbooks, the PDFs and the print alike; a sheet and its
+// key the same, the key's with "答案". The clock is read once.
+TEST_F(GenerationPdfsTest, EveryPageSaysItsPlaceAndTheGenerationsMinute) {
+    state.var_pdf.set(1);
+    state.var_daan.set(1);
+    ASSERT_EQ(run(3), Generated::kWorkbook);
+    EXPECT_EQ(clock.reads, 1);
+    const std::string minute(testing::kFixedMinute);
+    // Worksheets are laid out in the order generated: the first made is the last tab.
+    EXPECT_EQ(spreadsheet.footers,
+              (std::vector<std::string>{
+                  "第 3 张 / 共 3 张  " + minute, "第 2 张 / 共 3 张  " + minute,
+                  "第 1 张 / 共 3 张  " + minute, "答案  第 3 张 / 共 3 张  " + minute,
+                  "答案  第 2 张 / 共 3 张  " + minute, "答案  第 1 张 / 共 3 张  " + minute}));
+    const std::vector<PrintedPage> printed = printed_pages(state.print_sheets);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const std::string foot = "第 " + std::to_string(i + 1) + " 张 / 共 3 张  " + minute;
+        EXPECT_EQ(foot_of(writer.saved.at(kStem)[i]), foot);
+        EXPECT_EQ(foot_of(printed[i]), foot) << "the print's page is the PDF's";
+        // Runs of one face: the blanks-only run after "答案" stands as room.
+        EXPECT_EQ(foot_of(writer.saved.at(kKeyStem)[i]), "答案" + foot);
+        EXPECT_EQ(state.print_sheets[i].footer, foot);
+    }
+}
 
 TEST_F(GenerationPdfsTest, TickedThePdfFollowsTheWorkbookWithOnePagePerSheetInPrintOrder) {
     state.var_pdf.set(1);

@@ -3,8 +3,8 @@
 # tovimo-generate.exe --pdf under Wine: the faces are found as Windows finds
 # them (under Wine, the host's fonts that Wine offers), and the PDFs beside the
 # workbook and its key read back with poppler's tools: one A4 page per sheet,
-# both faces embedded, and the first page's words those of the workbook's
-# first sheet.
+# both faces embedded, the first page's words those of the workbook's
+# first sheet and its foot that sheet's footer (number, count, minute).
 set -eu
 exe="$1"
 dump="$2"
@@ -30,13 +30,22 @@ for name in 100以内连续加法100题 100以内连续加法100题答案; do
   embedded="$(pdffonts "$pdf" 2>/dev/null | grep -c 'CID TrueType .* yes yes yes')"
   [ "$embedded" -eq 2 ] || fail "$pdf: $embedded faces embedded as subsets, not 2"
 
-  on_page="$(pdftotext -f 1 -l 1 -bbox "$pdf" - 2>/dev/null |
-    sed -n 's/.*<word [^>]*>\(.*\)<\/word>.*/\1/p')"
-  # The first tab's cells, row by row, split into words.
-  in_sheet="$(/usr/bin/python3 "$dump" "$workbook" |
+  # Each word with its upper edge: the footer's stand at the foot, below 800 pt.
+  words="$(pdftotext -f 1 -l 1 -bbox "$pdf" - 2>/dev/null |
+    sed -n 's/.*<word xMin="[^"]*" yMin="\([0-9.]*\)"[^>]*>\(.*\)<\/word>.*/\1 \2/p')"
+  on_page="$(echo "$words" | awk '$1 < 800 { print $2 }')"
+  at_foot="$(echo "$words" | awk '$1 >= 800 { print $2 }' | tr '\n' ' ')"
+  dumped="$(/usr/bin/python3 "$dump" "$workbook")"
+  # The first tab's cells, row by row, split into words; its footer's words.
+  in_sheet="$(echo "$dumped" |
     awk -F'\t' '$1 == "in" { n++ } n == 1 && $1 == "cell" { print $4 }' | tr ' ' '\n' | grep -v '^$')"
+  footer="$(echo "$dumped" | awk -F'\t' '$1 == "in" { n++ } n == 1 && $1 == "footer" { print $3 }')"
   [ "$(echo "$on_page" | wc -l)" -gt 100 ] || fail "$pdf: too few words on page 1"
   [ "$on_page" = "$in_sheet" ] || fail "$pdf: page 1 does not read as the first sheet"
+  echo "$footer" | grep -qE '第 1 张 / 共 2 张  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}$' ||
+    fail "$workbook: the first sheet's footer reads \"$footer\""
+  [ "$at_foot" = "$(echo "$footer" | tr -s ' ' | tr ' ' '\n' | tr '\n' ' ')" ] ||
+    fail "$pdf: the foot of page 1 reads \"$at_foot\", the workbook's footer \"$footer\""
 done
 
 # What is on paper: every character whole in the embedded faces and every word
