@@ -97,6 +97,8 @@ grep -qx "Recommends: cups" <<<"$control" || fail "Recommends line differs"
 for lib in fonts-wqy-microhei fonts-crosextra-carlito libqt6widgets6 libminizip1 libcups2; do
   grep -q "^Depends:.*$lib" <<<"$control" || fail "Depends lacks $lib (shlibdeps)"
 done
+# libharu is linked in too, with the project's patches: Debian's would lose glyphs.
+! grep -q "^Depends:.*libhpdf" <<<"$control" || fail "Depends names Debian's libharu"
 # Each theme icon is a PNG of its folder's size.
 "$python" - "$root/usr/share/icons/hicolor" "$app_id" <<'EOF' || fail "theme icons"
 import pathlib, struct, sys
