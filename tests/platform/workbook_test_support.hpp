@@ -149,6 +149,13 @@ class KeepSaved final : public SpreadsheetAutomation {
         return inner.set_aside(file, there);
     }
     Status put_back(std::string_view file) override { return inner.put_back(file); }
+    Status keep_earlier(const std::vector<std::string>& files, std::string& kept_in) override {
+        step("keep");
+        if (fail_at == "keep") return Status::failure("保留失败（测试）");
+        return inner.keep_earlier(files, kept_in);
+    }
+    void unkeep_earlier(const std::string& kept_in) override { inner.unkeep_earlier(kept_in); }
+    void prune_earlier() override { inner.prune_earlier(); }
     Status drop_aside(std::string_view file) override {
         step("drop " + std::string(file));
         if (fail_at == "drop") return Status::failure("删除失败（测试）：" + std::string(file));
@@ -173,14 +180,14 @@ class KeepSaved final : public SpreadsheetAutomation {
     // between the workbook and its key.
     std::function<void(std::string_view stem)> before_save;
     // Runs before each step that changes the folder: "save <stem>", "aside
-    // <file>", "place <file>", "drop <file>": a test's way to end the
+    // <file>", "keep", "place <file>", "drop <file>": a test's way to end the
     // generation at any of them.
     std::function<void(const std::string& step)> before_step;
     void step(const std::string& name) {
         if (before_step) before_step(name);
     }
     // A step made to fail, for the tests of a generation's files: "check",
-    // "aside", "save" or "place" (its fail_occurrence-th time), or "drop".
+    // "aside", "save" or "place" (its fail_occurrence-th time), "keep" or "drop".
     std::string fail_at;
     int fail_occurrence = 1;
     int asides = 0;
