@@ -78,8 +78,13 @@ Status keep_earlier_files(const fs::path& earlier, std::string_view shown,
     fs::create_directories(earlier, error);
     if (error || !fs::is_directory(earlier, error))
         return cannot_keep(shown, error ? error : std::make_error_code(std::errc::not_a_directory));
+    const auto give_up = [&](std::error_code why) {
+        std::error_code ignored;
+        fs::remove(earlier, ignored);
+        return cannot_keep(shown, why);
+    };
     const fs::file_time_type time = fs::last_write_time(files.front().waiting, error);
-    if (error) return cannot_keep(shown, error);
+    if (error) return give_up(error);
     const std::string stamp = folder_name(time);
     fs::path kept;
     for (int n = 1;; ++n) {
@@ -89,7 +94,7 @@ Status keep_earlier_files(const fs::path& earlier, std::string_view shown,
             folder = name;
             break;
         }
-        if (error && error != std::errc::file_exists) return cannot_keep(shown, error);
+        if (error && error != std::errc::file_exists) return give_up(error);
         error.clear();
     }
     for (const EarlierFile& file : files) {
@@ -113,6 +118,8 @@ void unkeep_earlier_files(const fs::path& earlier, const std::string& folder) {
     if (folder.empty()) return;
     std::error_code error;
     fs::remove_all(earlier / utf8_path(folder), error);
+    // The folder of earlier generations, if this made it, goes as well.
+    fs::remove(earlier, error);
 }
 
 void prune_earlier_files(const fs::path& earlier, std::size_t limit) {

@@ -46,23 +46,23 @@ std::string fitted(std::string_view line, const Status& why) {
 // The lines of t1 with the note where the earlier files went, joined to the
 // second line (after the key's and PDFs'), or as the second line when there
 // is none. Where the line has no room for the kept folder's own name, it
-// names the folder of earlier generations it stands in.
+// names the folder of earlier generations; where it has room for neither, the
+// note takes a line of its own while the box has one.
 std::string with_kept_note(const std::string& lines, const std::string& kept_in) {
+    const std::string note = "上次的文件已移到 ";
+    const std::string earlier = kept_in.substr(0, kept_in.find_last_of('/'));
     const std::size_t first_end = lines.find('\n');
-    const std::size_t second_end =
-        first_end == std::string::npos ? first_end : lines.find('\n', first_end + 1);
-    std::string second;
-    if (first_end != std::string::npos) {
-        const std::size_t length =
-            second_end == std::string::npos ? std::string::npos : second_end - first_end - 1;
-        second = lines.substr(first_end + 1, length) + "，";
-    }
-    std::string line = second + "上次的文件已移到 " + kept_in;
+    if (first_end == std::string::npos) return lines + "\n" + note + kept_in;
+    const std::size_t second_end = lines.find('\n', first_end + 1);
+    const std::size_t length =
+        second_end == std::string::npos ? std::string::npos : second_end - first_end - 1;
+    const std::string second = lines.substr(first_end + 1, length) + "，";
+    std::string line = second + note + kept_in;
+    if (display_columns(line) > kStatusColumns) line = second + note + earlier;
     if (display_columns(line) > kStatusColumns) {
-        const std::string earlier = kept_in.substr(0, kept_in.find_last_of('/'));
-        line = fit_line(second + "上次的文件已移到 " + earlier, earlier);
+        if (second_end == std::string::npos) return lines + "\n" + note + kept_in;
+        line = fit_line(line, earlier);
     }
-    if (first_end == std::string::npos) return lines + "\n" + line;
     std::string result = lines.substr(0, first_end + 1) + line;
     if (second_end != std::string::npos) result += lines.substr(second_end);
     return result;

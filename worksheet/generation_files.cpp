@@ -19,7 +19,11 @@ GenerationFiles::GenerationFiles(SpreadsheetAutomation& files, std::vector<Gener
     : files_(files), list_(std::move(list)) {}
 
 GenerationFiles::~GenerationFiles() {
-    if (!swapped_) (void)put_back();
+    if (!swapped_) {
+        (void)put_back();
+        // Ended before its workbook stood: what was kept is what stands again.
+        files_.unkeep_earlier(kept_in_);
+    }
     if (staged_) files_.unstage();
 }
 

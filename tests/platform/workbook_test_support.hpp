@@ -4,6 +4,7 @@
 // around the workbook writer, the expected sheets worked out from the cell map,
 // and running external programs.
 
+#include <algorithm>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -323,6 +324,30 @@ inline std::map<fs::path, std::string> files_under(const fs::path& folder) {
         files[entry.path()] = entry.is_directory() ? "<folder>" : file_bytes(entry.path());
     }
     return files;
+}
+
+// The folders of earlier generations kept under `folder`'s "以前", oldest first.
+inline std::vector<fs::path> kept_generations(const fs::path& folder) {
+    std::vector<fs::path> kept;
+    const fs::path earlier = folder / "以前";
+    if (!fs::exists(earlier)) return kept;
+    for (const auto& entry : fs::directory_iterator(earlier)) kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// The names of the files a kept generation holds, sorted.
+inline std::vector<std::string> kept_names(const fs::path& kept) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kept))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// t1's note that the earlier files were kept in `kept`, as its own line.
+inline std::string kept_note(const fs::path& kept) {
+    return "上次的文件已移到 C:/数学题/以前/" + kept.filename().string();
 }
 
 // The cells of every sheet of every workbook, read by openpyxl through
