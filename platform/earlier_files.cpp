@@ -75,12 +75,14 @@ Status keep_earlier_files(const fs::path& earlier, std::string_view shown,
     folder.clear();
     if (files.empty()) return Status::success();
     std::error_code error;
+    // Made here, it goes again on a failure; one there before stays.
+    const bool made = !fs::exists(fs::symlink_status(earlier, error));
     fs::create_directories(earlier, error);
     if (error || !fs::is_directory(earlier, error))
         return cannot_keep(shown, error ? error : std::make_error_code(std::errc::not_a_directory));
     const auto give_up = [&](std::error_code why) {
         std::error_code ignored;
-        fs::remove(earlier, ignored);
+        if (made) fs::remove(earlier, ignored);
         return cannot_keep(shown, why);
     };
     const fs::file_time_type time = fs::last_write_time(files.front().waiting, error);
@@ -106,9 +108,10 @@ Status keep_earlier_files(const fs::path& earlier, std::string_view shown,
             fs::copy_file(file.waiting, to, error);
         }
         if (error) {
-            unkeep_earlier_files(earlier, folder);
+            const std::error_code why = error;
+            fs::remove_all(kept, error);
             folder.clear();
-            return cannot_keep(shown, error);
+            return give_up(why);
         }
     }
     return Status::success();
