@@ -117,12 +117,10 @@ const FailureRow kFailures[] = {
      false},
     // The earlier workbook gone meanwhile: no time to name the folder by.
     {"ReadingTheStamp",
-     [](const fs::path&, std::vector<EarlierFile>& files) { fs::remove(files[0].waiting); },
-     false},
+     [](const fs::path&, std::vector<EarlierFile>& files) { fs::remove(files[0].waiting); }, false},
     // The second file gone meanwhile: the first, kept already, goes again.
     {"KeepingTheSecondFile",
-     [](const fs::path&, std::vector<EarlierFile>& files) { fs::remove(files[1].waiting); },
-     false},
+     [](const fs::path&, std::vector<EarlierFile>& files) { fs::remove(files[1].waiting); }, false},
     {"KeepingTheSecondFileBesideEarlierOnes",
      [](const fs::path& earlier, std::vector<EarlierFile>& files) {
          fs::create_directory(earlier);
