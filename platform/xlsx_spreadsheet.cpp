@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.hpp"
+#include "platform/earlier_files.hpp"
 #include "platform/ended_generations.hpp"
 #include "platform/output_folder.hpp"
 #include "platform/system_cause.hpp"
@@ -629,6 +630,37 @@ Status XlsxSpreadsheet::put_back(std::string_view file) {
 Status XlsxSpreadsheet::drop_aside(std::string_view file) {
     return remove_aside(utf8_text(real_path(file)), file);
 }
+
+namespace {
+
+// The folder of earlier generations, as t1 writes it and on disk.
+std::string earlier_text() { return std::string(kOutputFolder) + std::string(kEarlierFolder); }
+
+}  // namespace
+
+Status XlsxSpreadsheet::keep_earlier(const std::vector<std::string>& files, std::string& kept_in) {
+    kept_in.clear();
+    std::vector<EarlierFile> earlier;
+    for (const std::string& file : files) {
+        const std::string waiting = aside_path(utf8_text(real_path(file)));
+        earlier.push_back({std::filesystem::path(std::u8string(waiting.begin(), waiting.end())),
+                           file_part(file)});
+    }
+    std::string folder;
+    if (auto s = keep_earlier_files(real_path(earlier_text()), earlier_text(), earlier, folder);
+        !s)
+        return s;
+    if (!folder.empty()) kept_in = earlier_text() + "/" + folder;
+    return Status::success();
+}
+
+void XlsxSpreadsheet::unkeep_earlier(const std::string& kept_in) {
+    const std::string prefix = earlier_text() + "/";
+    if (kept_in.starts_with(prefix))
+        unkeep_earlier_files(real_path(earlier_text()), kept_in.substr(prefix.size()));
+}
+
+void XlsxSpreadsheet::prune_earlier() { prune_earlier_files(real_path(earlier_text())); }
 
 Status XlsxSpreadsheet::settle(const std::vector<std::string>& files,
                                std::vector<std::string>& back) {

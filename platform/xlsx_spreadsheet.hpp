@@ -123,6 +123,9 @@ class XlsxSpreadsheet final : public SpreadsheetAutomation {
     Status set_aside(std::string_view file, bool& there) override;
     Status put_back(std::string_view file) override;
     Status drop_aside(std::string_view file) override;
+    Status keep_earlier(const std::vector<std::string>& files, std::string& kept_in) override;
+    void unkeep_earlier(const std::string& kept_in) override;
+    void prune_earlier() override;
     Status settle(const std::vector<std::string>& files, std::vector<std::string>& back) override;
     Status stage(const std::vector<std::string>& files) override;
     Status place(std::string_view file, bool& placed) override;

@@ -43,6 +43,31 @@ std::string fitted(std::string_view line, const Status& why) {
     return result;
 }
 
+// The lines of t1 with the note where the earlier files went, joined to the
+// second line (after the key's and PDFs'), or as the second line when there
+// is none. Where the line has no room for the kept folder's own name, it
+// names the folder of earlier generations; where it has room for neither, the
+// note takes a line of its own while the box has one.
+std::string with_kept_note(const std::string& lines, const std::string& kept_in) {
+    const std::string note = "上次的文件已移到 ";
+    const std::string earlier = kept_in.substr(0, kept_in.find_last_of('/'));
+    const std::size_t first_end = lines.find('\n');
+    if (first_end == std::string::npos) return lines + "\n" + note + kept_in;
+    const std::size_t second_end = lines.find('\n', first_end + 1);
+    const std::size_t length =
+        second_end == std::string::npos ? std::string::npos : second_end - first_end - 1;
+    const std::string second = lines.substr(first_end + 1, length) + "，";
+    std::string line = second + note + kept_in;
+    if (display_columns(line) > kStatusColumns) line = second + note + earlier;
+    if (display_columns(line) > kStatusColumns) {
+        if (second_end == std::string::npos) return lines + "\n" + note + kept_in;
+        line = fit_line(line, earlier);
+    }
+    std::string result = lines.substr(0, first_end + 1) + line;
+    if (second_end != std::string::npos) result += lines.substr(second_end);
+    return result;
+}
+
 // Lets go of the held name however the command ends.
 class NameHeld {
   public:
@@ -333,6 +358,7 @@ Generated generate_workbook(const WorkbookRecipe& recipe, GenerateContext& conte
     // would be.
     lines += pdfs.lines(key_noted);
     if (!pdfs.complete()) generated = Generated::kWorkbookWithoutItsKey;
+    if (!files.kept_in().empty()) lines = with_kept_note(lines, files.kept_in());
     state.saved_lines = lines;
     context.t1.append(lines);
     // An old file that could not go is left only under its hidden name.

@@ -19,7 +19,11 @@ GenerationFiles::GenerationFiles(SpreadsheetAutomation& files, std::vector<Gener
     : files_(files), list_(std::move(list)) {}
 
 GenerationFiles::~GenerationFiles() {
-    if (!swapped_) (void)put_back();
+    if (!swapped_) {
+        (void)put_back();
+        // Ended before its workbook stood: what was kept is what stands again.
+        files_.unkeep_earlier(kept_in_);
+    }
     if (staged_) files_.unstage();
 }
 
@@ -48,9 +52,17 @@ Status GenerationFiles::swap() {
         }
         if (there) aside_.push_back(file.name);
     }
+    // The earlier files are kept before any new one takes a name: one that
+    // cannot be kept changes nothing.
+    if (auto s = files_.keep_earlier(aside_, kept_in_); !s) {
+        (void)put_back();
+        return s;
+    }
     bool placed = false;
     if (auto s = files_.place(list_.front().name, placed); !s || !placed) {
         (void)put_back();
+        files_.unkeep_earlier(kept_in_);
+        kept_in_.clear();
         // Staged whole and then gone (another program removed it): nothing changed.
         const std::string& name = list_.front().name;
         return s ? Status::failure(file_part(name) + " 写好后不见了，原来的文件没有动：请再点一次",
@@ -75,6 +87,7 @@ Status GenerationFiles::swap() {
     }
     files_.unstage();
     staged_ = false;
+    if (!kept_in_.empty()) files_.prune_earlier();
     return Status::success();
 }
 

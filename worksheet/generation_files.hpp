@@ -34,7 +34,8 @@ std::string workbook_file_name(std::string_view path_stem);
 // and the new ones put in their place, the workbook first, so the earlier
 // files are out of sight for a few renames only. Once the workbook stands the
 // earlier files go, also those with no new file (a key beside a workbook is
-// that workbook's key or there is none). Whatever way the generation ends
+// that workbook's key or there is none), kept together in a folder of
+// earlier generations before the new ones take their names. Whatever way the generation ends
 // before that, the destructor puts them back and removes the staged files.
 // What an ended generation of the name left is settled by prepare().
 class GenerationFiles {
@@ -57,6 +58,8 @@ class GenerationFiles {
     // An earlier file that could not go, or a new one that could not take
     // its place once the workbook stood; success otherwise.
     const Status& left_over() const { return left_over_; }
+    // Where the earlier files were kept ("C:/数学题/以前/…"); "" when there were none.
+    const std::string& kept_in() const { return kept_in_; }
 
     const std::vector<GenerationFile>& list() const { return list_; }
 
@@ -69,6 +72,7 @@ class GenerationFiles {
     std::vector<std::string> placed_;  // names whose new file stands
     bool staged_ = false;
     bool swapped_ = false;
+    std::string kept_in_;
     Status left_over_ = Status::success();
 };
 

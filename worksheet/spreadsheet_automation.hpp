@@ -104,6 +104,19 @@ class SpreadsheetAutomation {
         there = false;
         return Status::success();
     }
+    // Keeps the earlier files set aside (`files`, named as written, the
+    // workbook's first) together in a folder of earlier generations before
+    // the new files take their names; `kept_in` gets the folder as t1 names
+    // it ("C:/数学题/以前/2026-12-30 17-45-09"). A failure leaves nothing of it.
+    virtual Status keep_earlier(const std::vector<std::string>& files, std::string& kept_in) {
+        (void)files;
+        kept_in.clear();
+        return Status::success();
+    }
+    // Takes the folder kept_in back (the swap did not stand), or, once it
+    // stands, lets the oldest such folders beyond the limit go.
+    virtual void unkeep_earlier(const std::string& kept_in) { (void)kept_in; }
+    virtual void prune_earlier() {}
     // Moves the file set aside back to its name.
     virtual Status put_back(std::string_view file) {
         (void)file;

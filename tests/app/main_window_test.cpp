@@ -858,8 +858,13 @@ void MainWindowTest::fifty_problems_changes_file_name_and_preview() {
     QCOMPARE(state_->var_chuti_50.get(), 0);
     QCOMPARE(state_->tishu, 100);
     click("b_in10_jia");
-    QCOMPARE(t1(),
+    // The 100's earlier files made way, kept under 以前.
+    const QStringList lines = t1().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0],
              kConfirmationHead + QStringLiteral("C:/数学题/10以内加法100题") + kConfirmationTail);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("上次的文件已移到 C:/数学题/以前/")),
+             qPrintable(lines[1]));
     QCOMPARE(t2().count(QStringLiteral(" = ")), 100);
 }
 

@@ -183,10 +183,16 @@ TEST_F(AnswerKeyFileTest, AKeyOfEarlierProblemsDoesNotOutliveThem) {
 
     Generation without_key;
     without_key.run(catalogue::in10_jia, 1, false, kSeed + 1);
-    EXPECT_EQ(without_key.t1.text, confirmation_line(stem));
+    const std::vector<fs::path> kept = kept_generations(folder());
+    ASSERT_EQ(kept.size(), 1u) << without_key.t1.text;
+    EXPECT_EQ(without_key.t1.text, confirmation_line(stem) + "\n" + kept_note(kept[0]));
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
-    EXPECT_THAT(entries, ::testing::ElementsAre(workbook_file(stem)));
+    EXPECT_THAT(entries, ::testing::UnorderedElementsAre(workbook_file(stem), folder() / "以前"));
+    // The earlier key is kept with its workbook, not beside the new one.
+    EXPECT_THAT(kept_names(kept[0]),
+                ::testing::UnorderedElementsAre(workbook_file(stem).filename().string(),
+                                                key.filename().string()));
 }
 
 // A link at the key's name is not the program's to replace or remove: the
@@ -234,7 +240,11 @@ TEST_F(AnswerKeyFileTest, AKeyOnAFullDiskIsNotSavedAndSaysWhy) {
     fs::remove(home_ / "disk" / "filler");
 
     const std::vector<std::string> lines = lines_of(later.t1.text);
-    ASSERT_EQ(lines.size(), 2u) << later.t1.text;
+    const std::vector<fs::path> kept = kept_generations(workbook.parent_path());
+    ASSERT_EQ(kept.size(), 1u) << later.t1.text;
+    // The key's line leaves no room: the note takes the third.
+    ASSERT_EQ(lines.size(), 3u) << later.t1.text;
+    EXPECT_EQ(lines[2], kept_note(kept[0]));
     EXPECT_EQ(lines[0], confirmation_line(workbook_path_stem(type, 100)));
     EXPECT_THAT(cause_of_line(lines[1], "答案生成失败：无法保存 ",
                               workbook_file_name(answer_key_path_stem(type, 100))),
@@ -246,7 +256,9 @@ TEST_F(AnswerKeyFileTest, AKeyOnAFullDiskIsNotSavedAndSaysWhy) {
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(workbook.parent_path()))
         entries.push_back(entry.path());
-    EXPECT_THAT(entries, ::testing::ElementsAre(workbook));
+    EXPECT_THAT(entries,
+                ::testing::UnorderedElementsAre(workbook, workbook.parent_path() / "以前"));
+    EXPECT_EQ(kept_names(kept[0]).size(), 2u) << "the earlier workbook and key, kept together";
 }
 
 // A folder at the key's name is not the program's either: nothing changes.

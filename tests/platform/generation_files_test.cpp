@@ -18,6 +18,7 @@ namespace tovimo::testing {
 namespace {
 
 using ::testing::StartsWith;
+using ::testing::HasSubstr;
 
 constexpr unsigned kSeed = 7u;
 const ProblemType& kType = catalogue::in10_jia;
@@ -74,11 +75,20 @@ TEST_P(GenerationStepTest, AllOrNothingAndNeverAnOldKeyBesideNewProblems) {
             break;
         case Outcome::kWorkbookAlone: {
             EXPECT_EQ(generated, Generated::kWorkbookWithoutItsKey);
-            ASSERT_EQ(lines.size(), 2u) << later.t1.text;
+            // The note of the kept pair joins the key's line, or follows it.
+            ASSERT_GE(lines.size(), 2u) << later.t1.text;
+            ASSERT_LE(lines.size(), 3u) << later.t1.text;
             EXPECT_EQ(lines[0], confirmation_line(workbook_path_stem(kType, 100)));
             EXPECT_THAT(lines[1], StartsWith("答案生成失败："));
+            EXPECT_THAT(later.t1.text, HasSubstr("上次的文件已移到 C:/数学题/以前"));
             EXPECT_NE(file_bytes(workbook()), before.at(workbook()));
-            EXPECT_EQ(files_under(folder()).size(), 1u) << "the workbook and nothing else";
+            // The workbook and the earlier pair kept whole, nothing else.
+            const std::vector<fs::path> kept = kept_generations(folder());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(file_bytes(kept[0] / workbook().filename()), before.at(workbook()));
+            EXPECT_EQ(file_bytes(kept[0] / key().filename()), before.at(key()));
+            EXPECT_EQ(files_under(folder()).size(), 5u) << "the workbook and the kept pair";
+            EXPECT_FALSE(fs::exists(key())) << "no earlier key beside new problems";
             break;
         }
         case Outcome::kPairAndLeftover:
@@ -99,6 +109,9 @@ const StepRow kSteps[] = {
     {"SettingTheKeyAsideUnticked",      "aside", 2, false, Outcome::kAsBefore},
     {"PlacingTheWorkbook",              "save",  1, true,  Outcome::kAsBefore},
     {"PlacingTheWorkbookUnticked",      "save",  1, false, Outcome::kAsBefore},
+    // The earlier files kept before any new one takes a name.
+    {"KeepingTheEarlierFiles",          "keep",  1, true,  Outcome::kAsBefore},
+    {"KeepingTheEarlierFilesUnticked",  "keep",  1, false, Outcome::kAsBefore},
     {"WritingTheKey",                   "save",  2, true,  Outcome::kWorkbookAlone},
     // Once every new file stands written aside, the swap: the workbook's
     // rename decides it.
@@ -134,7 +147,12 @@ TEST_F(GenerationStepTest, OldFilesAnEndedGenerationLeftAsideComeBackOrGo) {
     }
     Generation saving;
     EXPECT_EQ(run_generation(saving, false, kSeed + 1), Generated::kWorkbook) << saving.t1.text;
-    EXPECT_EQ(files_under(folder()).size(), 1u) << "the new workbook alone";
+    // The new workbook alone, the pair it replaced kept under 以前.
+    const std::vector<fs::path> kept = kept_generations(folder());
+    ASSERT_EQ(kept.size(), 1u) << saving.t1.text;
+    EXPECT_EQ(kept_names(kept[0]),
+              (std::vector<std::string>{workbook().filename().string(), key().filename().string()}));
+    EXPECT_EQ(files_under(folder()).size(), 5u) << "the new workbook and the kept pair";
     EXPECT_TRUE(fs::exists(workbook()));
 }
 

@@ -46,6 +46,10 @@ std::string saved_pair() {
            answer_key_path_stem(kType, 100);
 }
 std::string saved_alone() { return confirmation_line(workbook_path_stem(kType, 100)); }
+// The same with the earlier files kept: joined to the key's line, where the
+// kept folder's own name has no room; as a line of its own, with its name.
+std::string kept_pair() { return saved_pair() + "，上次的文件已移到 C:/数学题/以前"; }
+std::string kept_alone() { return saved_alone() + "\n上次的文件已移到 C:/数学题/以前/<kept>"; }
 
 // Every entry of the home folder with its bytes (or kind) and mode.
 std::map<fs::path, std::string> state_of(const fs::path& home) {
@@ -127,7 +131,13 @@ TEST_P(FindingTest, TheSoundOutcome) {
 
     EXPECT_EQ(report.substr(0, 1), std::to_string(static_cast<int>(row.generated)));
     const std::string t1 = report.substr(1);
-    EXPECT_EQ(t1, row.t1());
+    std::string expected = row.t1();
+    const std::vector<fs::path> kept = kept_generations(paths.folder);
+    if (const std::size_t at = expected.find("<kept>"); at != std::string::npos && !kept.empty())
+        expected.replace(at, 6, kept.back().filename().string());
+    EXPECT_EQ(t1, expected);
+    // What was replaced is kept, once; what failed kept nothing.
+    EXPECT_EQ(kept.size(), row.generated == Generated::kWorkbook ? 1u : 0u);
     for (const std::string& line : lines_of(t1)) {
         EXPECT_LE(display_columns(line), kStatusColumns) << line;
     }
@@ -146,10 +156,15 @@ const FindingRow kFindings[] = {
          fs::permissions(p.workbook, fs::perms(0600));
          fs::permissions(p.key, fs::perms(0600));
      },
-     true, Generated::kWorkbook, saved_pair, false,
+     true, Generated::kWorkbook, kept_pair, false,
      [](const Paths& p) {
          EXPECT_EQ(mode_of(p.workbook), 0600u);
          EXPECT_EQ(mode_of(p.key), 0600u);
+         // The earlier pair, kept, stays private too.
+         const std::vector<fs::path> kept = kept_generations(p.folder);
+         ASSERT_EQ(kept.size(), 1u);
+         EXPECT_EQ(mode_of(kept[0] / kWorkbookName), 0600u);
+         EXPECT_EQ(mode_of(kept[0] / kKeyName), 0600u);
      }},
     // A key written new beside a private workbook came out 0644: it takes the workbook's mode.
     {"NewKeyBesideAPrivateWorkbook",
@@ -157,7 +172,7 @@ const FindingRow kFindings[] = {
          fs::permissions(p.workbook, fs::perms(0600));
          fs::remove(p.key);
      },
-     true, Generated::kWorkbook, saved_pair, false,
+     true, Generated::kWorkbook, kept_pair, false,
      [](const Paths& p) {
          EXPECT_EQ(mode_of(p.workbook), 0600u);
          EXPECT_EQ(mode_of(p.key), 0600u);
@@ -167,10 +182,10 @@ const FindingRow kFindings[] = {
          fs::permissions(p.workbook, fs::perms(0640));
          fs::remove(p.key);
      },
-     true, Generated::kWorkbook, saved_pair, false,
+     true, Generated::kWorkbook, kept_pair, false,
      [](const Paths& p) { EXPECT_EQ(mode_of(p.key), 0640u); }},
     {"GroupReadableKeyStaysSo", [](const Paths& p) { fs::permissions(p.key, fs::perms(0640)); },
-     true, Generated::kWorkbook, saved_pair, false,
+     true, Generated::kWorkbook, kept_pair, false,
      [](const Paths& p) { EXPECT_EQ(mode_of(p.key), 0640u); }},
     // A read-only key was replaced (or removed): it is neither, and nothing changes.
     {"ReadOnlyKeyWithTheKeyTicked", [](const Paths& p) { read_only(p.key); }, true,
@@ -219,17 +234,17 @@ const FindingRow kFindings[] = {
     // A folder that cannot be listed (0333) cannot be synced once the
     // workbook is in place: that was said as a failure, exit 1, old key gone.
     {"FolderThatCannotBeListed", [](const Paths& p) { fs::permissions(p.folder, fs::perms(0333)); },
-     true, Generated::kWorkbook, saved_pair, false,
+     true, Generated::kWorkbook, kept_pair, false,
      [](const Paths& p) {
          fs::permissions(p.folder, fs::perms(0755));
          std::vector<std::string> names;
          for (const auto& entry : fs::directory_iterator(p.folder))
              names.push_back(entry.path().filename().string());
-         EXPECT_THAT(names, ::testing::UnorderedElementsAre(kWorkbookName, kKeyName));
+         EXPECT_THAT(names, ::testing::UnorderedElementsAre(kWorkbookName, kKeyName, "以前"));
      }},
     // An old key that could not be removed was said where there was none.
     {"NoOldKeyNothingSaidOfOne", [](const Paths& p) { fs::remove(p.key); }, false,
-     Generated::kWorkbook, saved_alone, false, nullptr},
+     Generated::kWorkbook, kept_alone, false, nullptr},
     // A dangling link where the output folder should be was called a file.
     {"DanglingLinkAtTheFolder",
      [](const Paths& p) {
@@ -269,7 +284,8 @@ TEST(NewlineInThePath, NeverSplitsAStatusLine) {
 
 // A home folder so deep that the workbook's path just fits and the key's
 // does not: no key can stand there, so none was left to remove, and nothing
-// is said of one; a key asked for is missing, and said so.
+// is said of one; a key asked for is missing, and said so. Nor can an earlier
+// workbook be kept under 以前 there: nothing changes, and that is said.
 TEST(LongPath, NoOldKeyIsSaidToStayWhereNoneCanBe) {
     std::string base = (fs::temp_directory_path() / "tovimo-long-XXXXXX").string();
     ASSERT_NE(::mkdtemp(base.data()), nullptr);
@@ -287,7 +303,18 @@ TEST(LongPath, NoOldKeyIsSaidToStayWhereNoneCanBe) {
     Generation alone;
     alone.run(kType, 1, false, kSeed);
     EXPECT_EQ(alone.t1.text, saved_alone());
+    const fs::path workbook = fs::path(home) / "数学题" / kWorkbookName;
+    const std::string earlier_bytes = file_bytes(workbook);
 
+    Generation kept_too_deep;
+    kept_too_deep.run(kType, 1, false, kSeed + 1);
+    EXPECT_EQ(kept_too_deep.t1.text,
+              "生成失败：上次的文件没能移到 C:/数学题/以前：路径太长，所有文件都没有动，请再点一次");
+    EXPECT_EQ(file_bytes(workbook), earlier_bytes);
+    EXPECT_FALSE(fs::exists(fs::path(home) / "数学题" / "以前")) << "nothing of it left";
+
+    // With no earlier workbook to keep, the key's own path is what does not fit.
+    fs::remove(workbook);
     Generation with_key;
     with_key.state.var_daan.set(1);
     with_key.run(kType, 1, false, kSeed);

@@ -23,15 +23,18 @@ const ProblemType& kType = catalogue::in20_tiankongti;
 constexpr unsigned kSeed = 11;
 
 // The steps of a generation that change the folder, in order; from the key's
-// placing on, the new workbook stands already.
+// placing on, the new workbook stands already. The earlier pair is kept
+// under 以前 before the new workbook takes its name.
 const std::string kStem = "C:/数学题/20以内填空题100题";
 const char* const kSteps[] = {"save " , "save 答案", "aside .xlsx", "aside 答案.xlsx",
-                              "place .xlsx", "place 答案.xlsx", "drop 答案.xlsx", "drop .xlsx"};
-constexpr std::size_t kFirstStepOfTheNewSet = 5;
+                              "keep",        "place .xlsx", "place 答案.xlsx", "drop 答案.xlsx", "drop .xlsx"};
+constexpr std::size_t kFirstStepOfTheNewSet = 6;
+constexpr std::size_t kFirstStepWithTheEarlierKept = 5;
 
 std::string step_text(std::size_t step) {
     const std::string row = kSteps[step];
     const std::size_t space = row.find(' ');
+    if (space == std::string::npos) return row;
     return row.substr(0, space + 1) + kStem + row.substr(space + 1);
 }
 
@@ -92,8 +95,24 @@ TEST_P(GenerationKillTest, TheEarlierOrTheNewSetStandsWholeAndNothingIsHidden) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal);
 
     const std::vector<fs::path> pair = {workbook(), key()};
+    const std::vector<fs::path> pair_and_earlier = {workbook(), key(), folder() / "以前"};
     auto expect_a_whole_set = [&](const char* when) {
-        EXPECT_EQ(entries(), pair) << when << ": the two files and nothing hidden";
+        const std::vector<fs::path> kept = kept_generations(folder());
+        if (step >= kFirstStepOfTheNewSet) {
+            // The earlier pair stands whole where it is kept.
+            EXPECT_EQ(entries(), pair_and_earlier) << when << ": the two files and nothing hidden";
+            EXPECT_EQ(kept.size(), 1u) << when;
+        } else if (step < kFirstStepWithTheEarlierKept || kept.empty()) {
+            EXPECT_EQ(entries(), pair) << when << ": the two files and nothing hidden";
+        } else {
+            // Ended between keeping and placing: a kept copy of what stands may stay.
+            EXPECT_EQ(entries(), pair_and_earlier) << when << ": the two files and nothing hidden";
+            EXPECT_EQ(kept.size(), 1u) << when;
+        }
+        for (const fs::path& folder : kept) {
+            EXPECT_EQ(file_bytes(folder / workbook().filename()), earlier_workbook) << when;
+            EXPECT_EQ(file_bytes(folder / key().filename()), earlier_key) << when;
+        }
         if (step < kFirstStepOfTheNewSet) {
             EXPECT_EQ(file_bytes(workbook()), earlier_workbook) << when;
             EXPECT_EQ(file_bytes(key()), earlier_key) << when;

@@ -4,6 +4,7 @@
 // around the workbook writer, the expected sheets worked out from the cell map,
 // and running external programs.
 
+#include <algorithm>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -149,6 +150,13 @@ class KeepSaved final : public SpreadsheetAutomation {
         return inner.set_aside(file, there);
     }
     Status put_back(std::string_view file) override { return inner.put_back(file); }
+    Status keep_earlier(const std::vector<std::string>& files, std::string& kept_in) override {
+        step("keep");
+        if (fail_at == "keep") return Status::failure("保留失败（测试）");
+        return inner.keep_earlier(files, kept_in);
+    }
+    void unkeep_earlier(const std::string& kept_in) override { inner.unkeep_earlier(kept_in); }
+    void prune_earlier() override { inner.prune_earlier(); }
     Status drop_aside(std::string_view file) override {
         step("drop " + std::string(file));
         if (fail_at == "drop") return Status::failure("删除失败（测试）：" + std::string(file));
@@ -173,14 +181,14 @@ class KeepSaved final : public SpreadsheetAutomation {
     // between the workbook and its key.
     std::function<void(std::string_view stem)> before_save;
     // Runs before each step that changes the folder: "save <stem>", "aside
-    // <file>", "place <file>", "drop <file>": a test's way to end the
+    // <file>", "keep", "place <file>", "drop <file>": a test's way to end the
     // generation at any of them.
     std::function<void(const std::string& step)> before_step;
     void step(const std::string& name) {
         if (before_step) before_step(name);
     }
     // A step made to fail, for the tests of a generation's files: "check",
-    // "aside", "save" or "place" (its fail_occurrence-th time), or "drop".
+    // "aside", "save" or "place" (its fail_occurrence-th time), "keep" or "drop".
     std::string fail_at;
     int fail_occurrence = 1;
     int asides = 0;
@@ -316,6 +324,30 @@ inline std::map<fs::path, std::string> files_under(const fs::path& folder) {
         files[entry.path()] = entry.is_directory() ? "<folder>" : file_bytes(entry.path());
     }
     return files;
+}
+
+// The folders of earlier generations kept under `folder`'s "以前", oldest first.
+inline std::vector<fs::path> kept_generations(const fs::path& folder) {
+    std::vector<fs::path> kept;
+    const fs::path earlier = folder / "以前";
+    if (!fs::exists(earlier)) return kept;
+    for (const auto& entry : fs::directory_iterator(earlier)) kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// The names of the files a kept generation holds, sorted.
+inline std::vector<std::string> kept_names(const fs::path& kept) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kept))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// t1's note that the earlier files were kept in `kept`, as its own line.
+inline std::string kept_note(const fs::path& kept) {
+    return "上次的文件已移到 C:/数学题/以前/" + kept.filename().string();
 }
 
 // The cells of every sheet of every workbook, read by openpyxl through

@@ -134,13 +134,19 @@ TEST_F(WorkbookFileTest, ALaterSaveReplacesTheWorkbookWhole) {
     const std::string first_bytes = file_bytes(file);
     Generation second;
     second.run(type, 1, false, 2);
-    ASSERT_EQ(second.t1.text, confirmation_line(workbook_path_stem(type, 100)));
+    const std::vector<fs::path> kept = kept_generations(folder());
+    ASSERT_EQ(kept.size(), 1u) << second.t1.text;
+    ASSERT_EQ(second.t1.text,
+              confirmation_line(workbook_path_stem(type, 100)) + "\n" + kept_note(kept[0]));
 
-    // Only the workbook stands in the folder: no temporary file is left.
+    // Only the workbook and the earlier one, kept, stand in the folder: no
+    // temporary file is left.
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(folder())) entries.push_back(entry.path());
-    EXPECT_THAT(entries, ::testing::ElementsAre(file));
+    EXPECT_THAT(entries, ::testing::UnorderedElementsAre(file, folder() / "以前"));
     EXPECT_NE(file_bytes(file), first_bytes);
+    EXPECT_EQ(file_bytes(kept[0] / file.filename()), first_bytes) << "the earlier one whole";
+    EXPECT_THAT(kept_names(kept[0]), ::testing::ElementsAre(file.filename().string()));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644)) << "the mode of any new file";
     EXPECT_EQ(openpyxl_dump(file), expected_dump(type, replay_lists(type, 1, 2), false));
 }
@@ -167,8 +173,13 @@ TEST_P(WorkbookModeTest, AReplacedWorkbookKeepsItsMode) {
     fs::permissions(file, fs::perms(GetParam()));
     Generation second;
     second.run(catalogue::in10_jia, 1, false, 2);
-    ASSERT_EQ(second.t1.text, confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)));
+    const std::vector<fs::path> kept = kept_generations(folder());
+    ASSERT_EQ(kept.size(), 1u) << second.t1.text;
+    ASSERT_EQ(second.t1.text, confirmation_line(workbook_path_stem(catalogue::in10_jia, 100)) +
+                                  "\n" + kept_note(kept[0]));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(GetParam()));
+    EXPECT_EQ(fs::status(kept[0] / file.filename()).permissions(), fs::perms(GetParam()))
+        << "the earlier workbook keeps its mode where it is kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WorkbookModeTest, ::testing::Values(0600u, 0640u),

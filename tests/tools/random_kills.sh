@@ -2,7 +2,8 @@
 # Generations of one name with its key and PDFs, each ended by TERM, HUP, INT
 # or KILL at a random moment; after each, what a start does (settle), then the
 # folder is checked: the earlier four files or four new ones stand, visible and
-# whole, and nothing hidden or temporary is left anywhere.
+# whole, and nothing hidden or temporary is left anywhere; a set replaced is
+# kept whole under 以前, at most 30 of them.
 #
 #   random_kills.sh TOVIMO_GENERATE SETTLE KILLS
 #
@@ -18,8 +19,14 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" TMPDIR="$home/tmp" XDG_STATE_HOME=
 mkdir -p "$TMPDIR"
 folder="$home/数学题"
-set_of() { (cd "$folder" && sha1sum 10以内加法100题.xlsx 10以内加法100题答案.xlsx \
+set_of() { (cd "${1:-$folder}" && sha1sum 10以内加法100题.xlsx 10以内加法100题答案.xlsx \
     10以内加法100题.pdf 10以内加法100题答案.pdf 2>/dev/null | cut -c1-40); }
+# Whether a folder of earlier generations holds the set $1 whole.
+kept_whole() {
+    local d
+    for d in "$folder"/以前/*/; do [ "$(set_of "$d")" = "$1" ] && return 0; done
+    return 1
+}
 
 "$generate" in10_jia --answers --pdf > /dev/null || { echo "first generation failed"; exit 1; }
 before="$(set_of)"
@@ -48,7 +55,7 @@ for ((i = 0; delivered < kills; i++)); do
     wait "$pid" 2> /dev/null
     "$settle" > /dev/null
 
-    visible="$(cd "$folder" && ls -A)"
+    visible="$(cd "$folder" && ls -A | grep -vx 以前)"
     expected=$'10以内加法100题.pdf\n10以内加法100题.xlsx\n10以内加法100题答案.pdf\n10以内加法100题答案.xlsx'
     after="$(set_of)"
     if [ "$visible" != "$expected" ] || [ -n "$(ls -A "$TMPDIR")" ]; then
@@ -56,8 +63,16 @@ for ((i = 0; delivered < kills; i++)); do
         bad=$((bad + 1))
     elif [ "$after" = "$before" ]; then
         old=$((old + 1))
+    elif [ "$(ls "$folder/以前" | wc -l)" -gt 30 ]; then
+        echo "kill $i ($signal after ${delay}us): more than 30 earlier generations kept"
+        bad=$((bad + 1))
     elif [ "$(comm -12 <(echo "$after" | sort) <(echo "$before" | sort) | wc -l)" -eq 0 ]; then
         new=$((new + 1))
+        # The set it replaced is kept whole under 以前.
+        if ! kept_whole "$before"; then
+            echo "kill $i ($signal after ${delay}us): the earlier set is not kept whole"
+            bad=$((bad + 1))
+        fi
     else
         echo "kill $i ($signal after ${delay}us): a mixed set"
         bad=$((bad + 1))

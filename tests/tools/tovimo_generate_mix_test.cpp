@@ -86,6 +86,24 @@ TEST_F(GenerateToolMixTest, AMixOfFiftyWithItsKey) {
     EXPECT_EQ(pair_mismatch(books[0], books[1]), "");
 }
 
+// A mix made again keeps its earlier workbook, key and PDFs together under 以前.
+TEST_F(GenerateToolMixTest, AMixMadeAgainKeepsItsEarlierFiles) {
+    const std::string command =
+        tool() + " --mix in10_jia:50,in20_jia:50 --name 周测 --answers --pdf";
+    ASSERT_EQ(run_command(command).exit_code, 0);
+    const std::string stem = "C:/数学题/周测100题";
+    const std::string earlier = file_bytes(workbook_file(stem + "答案"));
+    const CommandResult again = run_command(command);
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    const std::vector<fs::path> kept = kept_generations(folder());
+    ASSERT_EQ(kept.size(), 1u) << again.output;
+    EXPECT_EQ(kept_names(kept[0]), (std::vector<std::string>{"周测100题.pdf", "周测100题.xlsx",
+                                                             "周测100题答案.pdf",
+                                                             "周测100题答案.xlsx"}));
+    EXPECT_EQ(file_bytes(kept[0] / "周测100题答案.xlsx"), earlier) << "the earlier key whole";
+    EXPECT_THAT(again.output, HasSubstr("上次的文件已移到 C:/数学题/以前"));
+}
+
 struct RefusedArguments {
     const char* name;
     std::string arguments;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -17,6 +18,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "core/folder_messages.hpp"
+#include "platform/earlier_files.hpp"
 #include "platform/workbook_test_support.hpp"
 #include "worksheet/generation_files.hpp"
 
@@ -136,7 +138,28 @@ TEST_F(GenerateToolAnswersTest, TwoAtOnceLeaveAMatchingPair) {
     for (const auto& entry : fs::directory_iterator(folder())) {
         left.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(left.size(), 2u) << "nothing but the pair in the folder";
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{workbook.filename().string(),
+                                              key.filename().string(), "以前"}))
+        << "nothing but the pair and the earlier generations in the folder";
+    // Sixty generations: the 30 latest earlier ones are kept, each a whole pair.
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(folder() / "以前")) {
+        std::vector<std::string> names;
+        for (const auto& file : fs::directory_iterator(entry.path()))
+            names.push_back(file.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{workbook.filename().string(),
+                                                   key.filename().string()}))
+            << entry.path();
+        kept.push_back(entry.path() / workbook.filename());
+        kept.push_back(entry.path() / key.filename());
+    }
+    EXPECT_EQ(kept.size(), 2 * kKeptGenerations);
+    const auto earlier = read_cells(kept, TOVIMO_DUMP_WORKBOOK_SCRIPT);
+    ASSERT_EQ(earlier.size(), kept.size());
+    for (std::size_t i = 0; i < earlier.size(); i += 2)
+        EXPECT_EQ(pair_mismatch(earlier[i], earlier[i + 1]), "") << kept[i];
 }
 
 // ---------------------------------------------------------------- a full disk

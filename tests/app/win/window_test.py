@@ -223,6 +223,12 @@ def confirmation(stem):
     return "已生成文件 " + stem + " (保存在C盘数学题文件夹内)"
 
 
+# The note that the files a generation replaced were kept: as a line of its
+# own, with the kept folder's name; joined to the key's line, without it.
+KEPT_LINE = r"\r\n上次的文件已移到 C:/数学题/以前/\d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(\d+\))?"
+KEPT_JOINED = "，上次的文件已移到 C:/数学题/以前"
+
+
 class Wine:
     """The program under test and the tools that look at it."""
 
@@ -766,7 +772,8 @@ class WindowTest(unittest.TestCase):
         time.sleep(0.3)
         self.assertTrue(self.wine.controls()["t1"]["text"].endswith("typed"))
         c = self.wine.controls(self.wine.run_command("b_in10_jia"))
-        self.assertEqual(c["t1"]["text"], confirmation("C:/数学题/10以内加法100题"))
+        self.assertRegex(c["t1"]["text"],
+                         "^" + re.escape(confirmation("C:/数学题/10以内加法100题")) + KEPT_LINE + "$")
 
     def test_08_forty_sheets_and_input_during_a_command_dropped(self):
         name = "100以内连续加法100题.xlsx"
@@ -816,7 +823,8 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(self.wine.wait_idle())
         self.assertEqual(len(seen), 1, "one run for a double press: %s" % seen)
         self.assertEqual(c["chu_0"]["checked"], controls["chu_0"]["checked"])
-        self.assertEqual(c["t1"]["text"], confirmation("C:/数学题/100以内连续加法100题"))
+        self.assertRegex(c["t1"]["text"], "^" + re.escape(confirmation("C:/数学题/100以内连续加法100题"))
+                         + KEPT_LINE + "$")
 
     def test_09_answer_key_box(self):
         window = self.wine.dump()
@@ -825,7 +833,8 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.wine.controls()["daan"]["checked"], 1)
         c = self.wine.controls(self.wine.run_command("b_in10_jia"))
         stem = "C:/数学题/10以内加法100题"
-        self.assertEqual(c["t1"]["text"], confirmation(stem) + "\r\n已生成答案 " + stem + "答案")
+        self.assertEqual(c["t1"]["text"],
+                         confirmation(stem) + "\r\n已生成答案 " + stem + "答案" + KEPT_JOINED)
         sheets, _ = self.workbook("10以内加法100题.xlsx")
         keys, _ = self.workbook("10以内加法100题答案.xlsx")
         self.assertEqual(len(keys), len(sheets))
@@ -843,7 +852,7 @@ class WindowTest(unittest.TestCase):
         c = self.wine.controls(self.wine.run_command("b_in10_jia"))
         stem = "C:/数学题/10以内加法100题"
         self.assertEqual(c["t1"]["text"],
-                         confirmation(stem) + "\r\n已生成答案 " + stem + "答案，并附PDF")
+                         confirmation(stem) + "\r\n已生成答案 " + stem + "答案，并附PDF" + KEPT_JOINED)
         for name in ("10以内加法100题.pdf", "10以内加法100题答案.pdf"):
             WindowTest.files.append(name)
             info = subprocess.run(["pdfinfo", str(self.wine.output / name)], capture_output=True,
@@ -859,7 +868,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(first, confirmation("C:/数学题/10以内加法100题"))
         # The line of the key and PDFs (ticked in test_09) stays under the workbook's.
         second, _, rest = rest.partition("\r\n")
-        self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案，并附PDF")
+        self.assertEqual(second, "已生成答案 C:/数学题/10以内加法100题答案，并附PDF" + KEPT_JOINED)
         # Without Excel or WPS in the prefix the pages go straight to the
         # printer, or the print says why not (no printer in the prefix); which
         # way it printed joins the printing line, the box's third and last.
@@ -961,8 +970,15 @@ class WindowTest(unittest.TestCase):
         sheets, _ = sheets_of(self.wine.output / name)
         keys, _ = sheets_of(self.wine.output / key)
         self.assertEqual((len(sheets), len(keys)), (40, 40))
+        # The files replaced along the way are kept under 以前, each set whole.
+        earlier = self.wine.output / "以前"
+        kept = [d for d in earlier.iterdir()] if earlier.is_dir() else []
+        self.assertTrue(kept, "the replaced files kept")
+        for folder in kept:
+            for p in folder.iterdir():
+                self.assertIn(p.name, WindowTest.files, "kept under its own name")
         self.assertEqual({p.name for p in self.wine.output.iterdir()} - set(WindowTest.files),
-                         set(), "no temporary file left")
+                         {"以前"}, "no temporary file left")
 
 
 class DisplayScalingTest(unittest.TestCase):

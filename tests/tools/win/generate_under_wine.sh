@@ -42,9 +42,14 @@ $layout"
 problems="$(echo "$facts" | grep -cE '^cell	[ACEG][0-9]+	s	[0-9]+ \+ [0-9]+ = $')"
 [ "$problems" -eq 100 ] || fail "$problems problems read back, not 100"
 
-# A second generation of the same type replaces the file, still one file.
+# A second generation of the same type replaces the file, still one file;
+# the earlier one is kept whole under 以前.
+earlier="$(sha1sum < "$folder/10以内加法100题.xlsx")"
 wine "$exe" in10_jia >/dev/null || fail "the second generation failed"
-[ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "second generation left: $(ls -A "$folder")"
+[ "$(ls -A "$folder")" = "$(printf '%s\n' 10以内加法100题.xlsx 以前)" ] || fail "second generation left: $(ls -A "$folder")"
+set -- "$folder"/以前/*/10以内加法100题.xlsx
+[ "$#" -eq 1 ] && [ -f "$1" ] && [ "$(sha1sum < "$1")" = "$earlier" ] ||
+  fail "the earlier workbook is not kept whole: $(ls -R "$folder/以前")"
 
 # Saves that fail say why and leave no temporary file: a folder standing at
 # the workbook's name (not the program's to replace), a file at the folder's.
@@ -79,7 +84,8 @@ rm -f "$folder"
 key="$folder/10以内加法100题答案.xlsx"
 wine "$exe" in10_jia --answers >/dev/null || fail "the generation with its key failed"
 [ -f "$key" ] || fail "no key beside the workbook"
-snapshot() { (cd "$folder" && ls -A && sha256sum -- *) 2>/dev/null; }
+# Every file, the ones kept under 以前 too.
+snapshot() { (cd "$folder" && ls -AR && find . -type f -exec sha256sum {} + | sort) 2>/dev/null; }
 # refused WHAT EXPECTED-LINE [ARGS...]: exit 1, that status line, and the
 # folder exactly as it was.
 refused() {
@@ -147,7 +153,8 @@ refused "the key held, key unticked" "$(busy_line 10以内加法100题答案.xls
 let_go
 wine "$exe" in10_jia >/dev/null || fail "the generation after the key was let go failed"
 [ ! -e "$key" ] || fail "the old key stayed beside new problems"
-[ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "left in the folder: $(ls -A "$folder")"
+[ "$(ls -A "$folder")" = "$(printf '%s\n' 10以内加法100题.xlsx 以前)" ] ||
+  fail "left in the folder: $(ls -A "$folder")"
 
 # The PDFs of a generation, where the tool writes them, held the same way.
 if wine "$exe" 2>&1 | grep -q -- "--pdf"; then
@@ -170,5 +177,6 @@ wine "$exe" in10_jia >/dev/null || fail "the generation beside a stale temporary
 [ ! -e "$folder/~tovimo-7ffffff0-1-1.tmp" ] || fail "a stale temporary file of ours stayed"
 [ -e "$folder/~other-program.tmp" ] || fail "another program's file was removed"
 rm -f "$folder/~other-program.tmp"
-[ "$(ls -A "$folder")" = "10以内加法100题.xlsx" ] || fail "left in the folder: $(ls -A "$folder")"
+[ "$(ls -A "$folder")" = "$(printf '%s\n' 10以内加法100题.xlsx 以前)" ] ||
+  fail "left in the folder: $(ls -A "$folder")"
 echo "ok: $workbook"
