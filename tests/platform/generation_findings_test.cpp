@@ -326,7 +326,10 @@ TEST(LongPath, NoOldKeyIsSaidToStayWhereNoneCanBe) {
 
     ::setenv("HOME", old_home.c_str(), 1);
     ::unsetenv("XDG_STATE_HOME");
-    fs::remove_all(base);
+    // rm walks the folders one at a time: the whole path of the deepest is
+    // longer than the system takes, so remove_all would leave them.
+    EXPECT_EQ(run_command("rm -rf " + shell_quoted(base)).exit_code, 0);
+    EXPECT_FALSE(fs::exists(base));
 }
 
 }  // namespace
