@@ -557,6 +557,11 @@ void StartupTest::without_a_session_runtime_folder_the_folder_is_the_users_own()
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // Without one, Qt makes a runtime folder of its own in the temporary
+    // folder: the test's, so that none stays behind under /tmp.
+    const QString temporary = run + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(temporary));
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
     program.setProcessEnvironment(environment);
     start_program(program);
     const QString own = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + QStringLiteral("/tovimo");
