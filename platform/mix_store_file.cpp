@@ -6,7 +6,6 @@
 
 #include "platform/mix_json.hpp"
 #include "platform/user_file.hpp"
-#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 
@@ -38,22 +37,14 @@ LoadedMixes MixStoreFile::load() {
     }
 
     // Kept aside under a name of its own, so a save never writes over it.
-    const std::string shown = shown_path(file_);
-    const KeptAside kept = keep_aside(file_);
-    if (kept.status) {
-        return {{},
-                fit_line("保存自选组合的文件 " + shown + " " + why + "，已改名为 " +
-                             kept.aside.filename().string() + " 留在原处。",
-                         shown) +
-                    "\n" + std::string(kStartsEmpty)};
-    }
-    const std::string cause = kept.status.message();
-    blocked_ = "保存自选组合的文件 " + shown + " " + why + "，也无法改名（" + cause +
-               "），为免覆盖它，组合没有保存";
-    return {{},
-            fit_line("保存自选组合的文件 " + shown + " " + why + "，也无法改名（" + cause + "）。",
-                     shown) +
-                "\n它保持原样，本次新建的组合不会保存。" + std::string(kStartsEmpty)};
+    DamagedFile damaged = set_damaged_aside(
+        file_, why,
+        {.file = "保存自选组合的文件",
+         .moved_then = kStartsEmpty,
+         .kept_then = "它保持原样，本次新建的组合不会保存。自选组合页先从空白开始。",
+         .not_saved = "组合没有保存"});
+    blocked_ = std::move(damaged.blocked);
+    return {{}, std::move(damaged.notice)};
 }
 
 Status MixStoreFile::save(const std::vector<Mix>& mixes) {

@@ -7,7 +7,6 @@
 #include "platform/limited_json.hpp"
 #include "platform/mix_store_file.hpp"
 #include "platform/user_file.hpp"
-#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 
@@ -80,22 +79,14 @@ LoadedSettings SettingsFile::load() {
         }
         why = "内容已损坏";
     }
-    const std::string shown = shown_path(file_);
-    const KeptAside aside = keep_aside(file_);
-    if (aside.status) {
-        return {{},
-                fit_line("保存设置的文件 " + shown + " " + why + "，已改名为 " +
-                             aside.aside.filename().string() + " 留在原处。",
-                         shown) +
-                    "\n本次从默认设置开始。"};
-    }
-    blocked_ = "保存设置的文件 " + shown + " " + why + "，也无法改名（" + aside.status.message() +
-               "），为免覆盖它，设置没有保存";
-    return {{},
-            fit_line("保存设置的文件 " + shown + " " + why + "，也无法改名（" +
-                         aside.status.message() + "）。",
-                     shown) +
-                "\n本次从默认设置开始，所做的选择不会保存。"};
+    DamagedFile damaged =
+        set_damaged_aside(file_, why,
+                          {.file = "保存设置的文件",
+                           .moved_then = "本次从默认设置开始。",
+                           .kept_then = "本次从默认设置开始，所做的选择不会保存。",
+                           .not_saved = "设置没有保存"});
+    blocked_ = std::move(damaged.blocked);
+    return {{}, std::move(damaged.notice)};
 }
 
 Status SettingsFile::save(const SettingValues& values) {

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/limited_json.hpp"
+#include "worksheet/text_fit.hpp"
 
 namespace tovimo {
 
@@ -97,6 +98,23 @@ KeptAside keep_aside(const fs::path& file) {
     fs::rename(file, aside, error);
     if (error) return {Status::failure(cause_of(error)), {}};
     return {Status::success(), aside};
+}
+
+DamagedFile set_damaged_aside(const fs::path& file, const std::string& why,
+                              const DamagedFileTexts& texts) {
+    const std::string shown = shown_path(file);
+    const std::string head = std::string(texts.file) + " " + shown + " " + why;
+    const KeptAside kept = keep_aside(file);
+    if (kept.status) {
+        return {
+            fit_line(head + "，已改名为 " + kept.aside.filename().string() + " 留在原处。", shown) +
+                "\n" + std::string(texts.moved_then),
+            {}};
+    }
+    const std::string cause = kept.status.message();
+    return {fit_line(head + "，也无法改名（" + cause + "）。", shown) + "\n" +
+                std::string(texts.kept_then),
+            head + "，也无法改名（" + cause + "），为免覆盖它，" + std::string(texts.not_saved)};
 }
 
 Status save_user_file(const fs::path& file, const std::string& text,

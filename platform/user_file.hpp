@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "worksheet/status.hpp"
 
@@ -30,6 +31,22 @@ struct KeptAside {
     std::filesystem::path aside;
 };
 KeptAside keep_aside(const std::filesystem::path& file);
+
+// What a start says of a file it could not read, and what it tells its
+// saves: the file is moved aside (keep_aside), or where that fails left as it
+// is, and then `blocked` says why no save may write over it.
+struct DamagedFileTexts {
+    std::string_view file;        // "保存设置的文件"
+    std::string_view moved_then;  // the line after the notice when moved aside
+    std::string_view kept_then;   // the line after it when left as it is
+    std::string_view not_saved;   // "设置没有保存"
+};
+struct DamagedFile {
+    std::string notice;
+    std::string blocked;  // empty when the file was moved aside
+};
+DamagedFile set_damaged_aside(const std::filesystem::path& file, const std::string& why,
+                              const DamagedFileTexts& texts);
 
 // Writes `text` in place of `file`, whole or not at all: aside, read back and
 // passed to `reads_back` (the text as the next start reads it), then put in

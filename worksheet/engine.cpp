@@ -30,19 +30,6 @@ int compute_result(const FormTest& test, int a, int b, int c) {
 
 namespace {
 
-int number_named(char name, const Draw& draw) {
-    switch (name) {
-        case 'a':
-            return draw.a;
-        case 'b':
-            return draw.b;
-        case 'c':
-            return draw.c;
-        default:
-            return draw.x;
-    }
-}
-
 bool is_number_name(char c) { return c == 'a' || c == 'b' || c == 'c' || c == 'x'; }
 
 }  // namespace
@@ -124,8 +111,8 @@ bool zero_excluded_now(const FormDraws& draws, const ControlVariable& var_chu0) 
 
 // `held`: the values of the form's held operands, drawn for this problem
 // already; null: all are drawn (and the held ones written there).
-std::optional<Problem> attempt_at(const FormDraws& draws, bool zero_excluded,
-                                  RandomSource& random, int* held = nullptr, bool drawn = false) {
+std::optional<Problem> attempt_at(const FormDraws& draws, bool zero_excluded, RandomSource& random,
+                                  int* held = nullptr, bool drawn = false) {
     // m is drawn whether or not the test passes, since the test never looks at it.
     const ProblemForm& form = *draws.form;
     const std::size_t operand_count = draws.operand_count;

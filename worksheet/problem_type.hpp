@@ -59,6 +59,20 @@ struct Draw {
     int x = 0;
 };
 
+// The number a template's "{a}", "{b}", "{c}" or "{x}" names.
+constexpr int number_named(char name, const Draw& draw) {
+    switch (name) {
+        case 'a':
+            return draw.a;
+        case 'b':
+            return draw.b;
+        case 'c':
+            return draw.c;
+        default:
+            return draw.x;
+    }
+}
+
 // How a form computes its result, and which draws it accepts. `signs` holds the
 // operator before b and, in three-number forms, the one before c, applied left
 // to right. A form with `compute` works its numbers out itself instead

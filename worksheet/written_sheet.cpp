@@ -4,23 +4,6 @@
 
 namespace tovimo {
 
-namespace {
-
-int number_named(char name, const Draw& draw) {
-    switch (name) {
-        case 'a':
-            return draw.a;
-        case 'b':
-            return draw.b;
-        case 'c':
-            return draw.c;
-        default:
-            return draw.x;
-    }
-}
-
-}  // namespace
-
 std::optional<WrittenProblem> written_problem(const Problem& problem) {
     // "{a} × {b} = …", "{x} ÷ {a} = …": the first two numbers and the sign
     // between them.
@@ -57,8 +40,8 @@ void add_written_forms(SheetLayout& layout, const std::vector<Problem>& problems
         const std::optional<WrittenProblem> written = written_problem(problems[i]);
         if (!written) continue;
         // The squares start on the row under the problem's line.
-        const int top = page.problem_starts[column].row +
-                        (static_cast<int>(i) % page.rows) * page.row_step + 1;
+        const int top =
+            page.problem_starts[column].row + (static_cast<int>(i) % page.rows) * page.row_step + 1;
         const int left = page.problem_starts[column].column;
         // The block's edges, kept apart until it is drawn: blocks share none.
         SheetLayout block;

@@ -337,6 +337,23 @@ class PrintTest : public ::testing::Test {
         return {};
     }
 
+    // The document as the printer receives it, without the printer-language
+    // header the generic PDF printer's job opens with; the job's file goes.
+    fs::path received_document(int job) const {
+        const fs::path printed = printed_pdf(job);
+        if (printed.empty()) return {};
+        const std::string job_bytes = testing::file_bytes(printed);
+        fs::remove(printed);
+        const std::size_t start = job_bytes.find("%PDF-");
+        if (start == std::string::npos) {
+            ADD_FAILURE() << "job " << job << " holds no PDF";
+            return {};
+        }
+        const fs::path document = root_ / "received.pdf";
+        std::ofstream(document, std::ios::binary) << job_bytes.substr(start);
+        return document;
+    }
+
     // One page per sheet, in tab order, each with the sheet's header and its
     // problems as they read from top to bottom.
     void expect_printed(int job, const std::vector<RecordingSpreadsheet::Sheet>& tabs) {
@@ -403,16 +420,8 @@ TEST_F(PrintTest, ThePrintedPagesAreWholeOnPaper) {
     generate(catalogue::yushu_chu, 2);
     const int job = press();
     ASSERT_GT(job, 0);
-    const fs::path printed = printed_pdf(job);
-    ASSERT_FALSE(printed.empty());
-    // The generic PDF printer's job opens with a printer-language header; the
-    // document is what follows it.
-    const std::string job_bytes = testing::file_bytes(printed);
-    const std::size_t start = job_bytes.find("%PDF-");
-    ASSERT_NE(start, std::string::npos);
-    const fs::path document = root_ / "received.pdf";
-    std::ofstream(document, std::ios::binary) << job_bytes.substr(start);
-    fs::remove(printed);
+    const fs::path document = received_document(job);
+    ASSERT_FALSE(document.empty());
     testing::expect_whole_on_paper({document}, {document.string()});
 }
 
@@ -422,14 +431,8 @@ TEST_F(PrintTest, EveryPrintedPageSaysItsPlaceAndTheGenerationsMinuteAtItsFoot) 
     generate(catalogue::in10_jia, 3);
     const int job = press();
     ASSERT_GT(job, 0);
-    const fs::path printed = printed_pdf(job);
-    ASSERT_FALSE(printed.empty());
-    const std::string job_bytes = testing::file_bytes(printed);
-    const std::size_t start = job_bytes.find("%PDF-");
-    ASSERT_NE(start, std::string::npos);
-    const fs::path document = root_ / "received.pdf";
-    std::ofstream(document, std::ios::binary) << job_bytes.substr(start);
-    fs::remove(printed);
+    const fs::path document = received_document(job);
+    ASSERT_FALSE(document.empty());
     std::map<int, std::vector<testing::PdfWord>> feet;
     for (const testing::PdfWord& word : testing::pdf_words(document))
         if (word.y_min > 800) feet[word.page].push_back(word);
