@@ -18,18 +18,15 @@
 //
 // The same command as a whole process: bench/whole_process.sh.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <xlsxwriter.h>
 
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_home.hpp"
 #include "catalogue/catalogue.hpp"
-#include "platform/output_folder.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
 #include "platform/xlsx_spreadsheet.hpp"
@@ -151,17 +148,8 @@ BENCHMARK(BM_Split_File)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Workbooks go to <temporary home>/数学题, removed at the end.
-    std::string home = (std::filesystem::temp_directory_path() / "tovimo-bench-XXXXXX").string();
-    if (mkdtemp(home.data()) == nullptr) return 1;
-    // Removed however main returns.
-    const std::unique_ptr<std::string, void (*)(std::string*)> remove_home(
-        &home, [](std::string* h) {
-            std::error_code ec;
-            std::filesystem::remove_all(*h, ec);
-        });
-    setenv("HOME", home.c_str(), 1);
-    if (!ensure_output_folder().ok()) return 1;
+    const tovimo::BenchHome home;
+    if (!home.made()) return 1;
 
     bool default_malloc = false;
     int kept = 1;

@@ -3,14 +3,11 @@
 //
 // Run: bench_written --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "bench_home.hpp"
 #include "catalogue/catalogue.hpp"
-#include "platform/output_folder.hpp"
 #include "platform/pdf_document.hpp"
 #include "platform/process_tuning.hpp"
 #include "platform/random_source.hpp"
@@ -57,16 +54,8 @@ BENCHMARK(BM_LinesWithKeyAndPdf)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Files go to <temporary home>/数学题, removed however main returns.
-    std::string home = (std::filesystem::temp_directory_path() / "tovimo-bench-XXXXXX").string();
-    if (mkdtemp(home.data()) == nullptr) return 1;
-    const std::unique_ptr<std::string, void (*)(std::string*)> remove_home(
-        &home, [](std::string* h) {
-            std::error_code ec;
-            std::filesystem::remove_all(*h, ec);
-        });
-    setenv("HOME", home.c_str(), 1);
-    if (!ensure_output_folder().ok()) return 1;
+    const tovimo::BenchHome home;
+    if (!home.made()) return 1;
     tune_allocator();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
