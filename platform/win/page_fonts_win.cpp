@@ -143,7 +143,8 @@ bool chinese_face_draws(char32_t character) {
     if (character > 0xFFFF) return false;
     HDC dc = CreateCompatibleDC(nullptr);
     if (dc == nullptr) return true;
-    const std::wstring face = chinese_face(dc);
+    // Looked up once: the fonts of a running program do not change under it.
+    static const std::wstring face = chinese_face(dc);
     bool drawn = true;
     if (!face.empty()) {
         LOGFONTW wanted{};
